@@ -4,6 +4,6 @@
 
 // The About box: icon and version. No buttons: the close box or Escape ends it.
 class CAboutDlg : public ui::Dialog {
-public:
+  public:
     explicit CAboutDlg(ui::Dialog* parent);
 };

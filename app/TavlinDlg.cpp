@@ -44,8 +44,8 @@ struct MenuSpec {
     int textSlot;
 };
 constexpr MenuSpec kMenuItems[] = {
-    {res::kIdmBasicInfo, i18n::kSlotMenuBasicInfo},   {res::kIdmNetworkSetting, i18n::kSlotMenuNetworkSetting},
-    {res::kIdmRefresh, i18n::kSlotMenuRefresh},       {res::kIdmClearArp, i18n::kSlotMenuClearArp},
+    {res::kIdmBasicInfo, i18n::kSlotMenuBasicInfo}, {res::kIdmNetworkSetting, i18n::kSlotMenuNetworkSetting},
+    {res::kIdmRefresh, i18n::kSlotMenuRefresh},     {res::kIdmClearArp, i18n::kSlotMenuClearArp},
     {res::kIdmAbout, i18n::kSlotMenuAbout},
 };
 
@@ -253,9 +253,13 @@ void CTavlinDlg::OnRClickCameraList() {
     TrackPopupMenu(menu, x, y);
 }
 
-void CTavlinDlg::OnRefresh() { SearchAgain(); }
+void CTavlinDlg::OnRefresh() {
+    SearchAgain();
+}
 
-void CTavlinDlg::OnClearArpBuffer() { host::RunCommand("arp -d"); }
+void CTavlinDlg::OnClearArpBuffer() {
+    host::RunCommand("arp -d");
+}
 
 void CTavlinDlg::OnAbout() {
     CAboutDlg about(this);

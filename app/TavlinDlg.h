@@ -15,16 +15,16 @@ class CMoiSearcher;
 // The camera list window. Owns the two searchers from initialisation to close, the camera list and
 // its lock, the language and the text table, and routes every command.
 class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
-public:
+  public:
     // exeDir: the directory taken as the executable's, where sys.ini is looked for first.
     explicit CTavlinDlg(std::string exeDir = {});
     ~CTavlinDlg() override;
 
     // Reply handlers installed in the searchers; they run on receiver threads with the dialog as context.
-    static int OnDhSearchReply(std::uint32_t code, std::int32_t length, const std::uint8_t* payload, void* context,
-                               std::int32_t slot);
-    static int OnMoiSearchReply(std::uint32_t code, std::int32_t length, const std::uint8_t* payload, void* context,
-                                std::int32_t slot);
+    static int OnDhSearchReply(std::uint32_t code, std::int32_t length, const std::uint8_t* payload,
+                               void* context, std::int32_t slot);
+    static int OnMoiSearchReply(std::uint32_t code, std::int32_t length, const std::uint8_t* payload,
+                                void* context, std::int32_t slot);
 
     // Any thread: hands a decoded reply to the list; the row appears on the UI thread.
     void AddCamera(const CameraInfo& info, int slot, int dhProtocol);
@@ -55,14 +55,14 @@ public:
     std::uint8_t m_localAddr[4] = {};
     std::uint8_t m_localMask[4] = {};
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange& dx) override;
     void OnSysCommand(unsigned command) override;
     void OnClose() override;
     void OnCancel() override;
 
-private:
+  private:
     void SetControlTexts();
     void SearchAgain();
     void SendToCamera(const CameraItem& item);

@@ -25,8 +25,9 @@ void RunOnce(int cameras, int spreadMs) {
     lab::Lab lab;
     lab.AddHost("cams");
     lab.Link("cams", "10.1.0.1/16", "10.1.0.2/16");
-    lab.StartCamsim("cams", {"--count", std::to_string(cameras), "--base-ip", "10.1.1.1", "--defaults",
-                             "mask=255.255.0.0", "--spread", std::to_string(spreadMs), "--max-seconds", "30"});
+    lab.StartCamsim("cams",
+                    {"--count", std::to_string(cameras), "--base-ip", "10.1.1.1", "--defaults",
+                     "mask=255.255.0.0", "--spread", std::to_string(spreadMs), "--max-seconds", "30"});
     char dir[] = "/tmp/tavlin-bench-XXXXXX";
     if (::mkdtemp(dir) == nullptr)
         return;
@@ -47,9 +48,10 @@ void RunOnce(int cameras, int spreadMs) {
             break;
     }
     const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-    std::printf("cameras %5d  spread %5d ms  listed %5d (%5.1f%%)  bursts %4lld ms  last row after %5lld ms\n",
-                cameras, spreadMs, rows, 100.0 * rows / cameras, static_cast<long long>(ms(searched - start)),
-                static_cast<long long>(ms(last - start)));
+    std::printf(
+        "cameras %5d  spread %5d ms  listed %5d (%5.1f%%)  bursts %4lld ms  last row after %5lld ms\n",
+        cameras, spreadMs, rows, 100.0 * rows / cameras, static_cast<long long>(ms(searched - start)),
+        static_cast<long long>(ms(last - start)));
     std::fflush(stdout);
     std::string rm = std::string("rm -rf ") + dir;
     std::system(rm.c_str());

@@ -35,9 +35,9 @@ void BM_HandOverAndAdd(benchmark::State& state) {
     ui::ListView listView = window.List(res::kIdcCameraList);
     for (int c = 0; c < 4; ++c)
         listView.InsertColumn(c, "c", 100);
-    CameraList list(listView, {[&](std::function<void()> fn) { window.PostToUiThread(std::move(fn)); },
-                               [] { return std::string("Submask not match"); },
-                               [](const CameraInfo&) { return 1; }});
+    CameraList list(listView,
+                    {[&](std::function<void()> fn) { window.PostToUiThread(std::move(fn)); },
+                     [] { return std::string("Submask not match"); }, [](const CameraInfo&) { return 1; }});
     for (auto _ : state) {
         std::vector<std::thread> receivers;
         for (int t = 0; t < 4; ++t)
@@ -57,7 +57,11 @@ void BM_HandOverAndAdd(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * cameras * repeats);
 }
-BENCHMARK(BM_HandOverAndAdd)->Args({100, 2})->Args({2000, 2})->Args({2000, 20})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandOverAndAdd)
+    ->Args({100, 2})
+    ->Args({2000, 2})
+    ->Args({2000, 20})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

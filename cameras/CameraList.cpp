@@ -86,9 +86,13 @@ CameraItem* CameraList::Item(int row) const {
     return static_cast<CameraItem*>(m_list.GetItemData(row));
 }
 
-int CameraList::FirstSelectedRow() const { return m_list.GetNextSelectedItem(-1); }
+int CameraList::FirstSelectedRow() const {
+    return m_list.GetNextSelectedItem(-1);
+}
 
-int CameraList::RowCount() const { return m_list.GetItemCount(); }
+int CameraList::RowCount() const {
+    return m_list.GetItemCount();
+}
 
 std::size_t CameraList::WaitingCount() const {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -20,8 +20,10 @@ bool CBaseParamDlg::OnInitDialog() {
     m_strAppVersion = m_szAppVersion;
     UpdateData(false);
     if (m_nLanguage >= 0 && m_nLanguage < i18n::kLanguageCount) {
-        SetDlgItemText(res::kIdcSysVersionLabel, i18n::BaseParamString(m_nLanguage, i18n::BaseParamText::SysVersion));
-        SetDlgItemText(res::kIdcAppVersionLabel, i18n::BaseParamString(m_nLanguage, i18n::BaseParamText::AppVersion));
+        SetDlgItemText(res::kIdcSysVersionLabel,
+                       i18n::BaseParamString(m_nLanguage, i18n::BaseParamText::SysVersion));
+        SetDlgItemText(res::kIdcAppVersionLabel,
+                       i18n::BaseParamString(m_nLanguage, i18n::BaseParamText::AppVersion));
         SetDlgItemText(res::kIdcBaseOk, i18n::BaseParamString(m_nLanguage, i18n::BaseParamText::Ok));
         SetWindowText(i18n::BaseParamString(m_nLanguage, i18n::BaseParamText::Title));
     }

@@ -6,7 +6,7 @@
 
 // The basic-information dialog: a camera's system and application firmware versions, read-only.
 class CBaseParamDlg : public ui::Dialog {
-public:
+  public:
     explicit CBaseParamDlg(ui::Dialog* parent);
 
     char m_szSysVersion[64] = {};
@@ -15,7 +15,7 @@ public:
     std::string m_strSysVersion;
     std::string m_strAppVersion;
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange& dx) override;
 };

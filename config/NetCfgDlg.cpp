@@ -88,4 +88,6 @@ void CNetCfgDlg::OnOkButton() {
     PostClose();
 }
 
-void CNetCfgDlg::OnCancelButton() { PostClose(); }
+void CNetCfgDlg::OnCancelButton() {
+    PostClose();
+}

@@ -8,7 +8,7 @@
 // The network-setting dialog: DHCP, four addresses, HTTP port, user and password of one camera.
 // OK builds the edited record and hands it to the owner's ApplyNetworkSettings; nothing else sends.
 class CNetCfgDlg : public ui::Dialog {
-public:
+  public:
     // User and password fields of the record hold 31 characters and a NUL: the edits take no more.
     static constexpr int kMaxCredentialChars = 31;
 
@@ -25,11 +25,11 @@ public:
     int m_nRow = 0;
     int m_nLanguage = 0;
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange& dx) override;
 
-private:
+  private:
     void OnOkButton();
     void OnCancelButton();
     void OnDhcpToggle();

@@ -4,9 +4,9 @@
 
 // What the network-setting dialog hands its edits to: the main window.
 class NetCfgOwner {
-public:
+  public:
     virtual void ApplyNetworkSettings(CameraInfo record, int row) = 0;
 
-protected:
+  protected:
     ~NetCfgOwner() = default;
 };

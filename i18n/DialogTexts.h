@@ -3,7 +3,20 @@
 namespace i18n {
 
 // Texts of the network-setting dialog, by control.
-enum class NetCfgText { Dhcp, IpAddr, Submask, Gateway, Dns, HttpPort, User, Password, Ok, Cancel, Title, Count };
+enum class NetCfgText {
+    Dhcp,
+    IpAddr,
+    Submask,
+    Gateway,
+    Dns,
+    HttpPort,
+    User,
+    Password,
+    Ok,
+    Cancel,
+    Title,
+    Count
+};
 
 // Texts of the basic-information dialog, by control.
 enum class BaseParamText { SysVersion, AppVersion, Ok, Title, Count };

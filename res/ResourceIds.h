@@ -3,9 +3,9 @@
 // Resource and control numbers. They name controls in templates and handlers; never renumber.
 namespace res {
 
-inline constexpr int kIdrMainFrame = 128;   // application icon
-inline constexpr int kIdbBanner = 136;      // banner bitmap at the top of the main window
-inline constexpr int kIdsAboutBox = 101;    // window-menu entry
+inline constexpr int kIdrMainFrame = 128; // application icon
+inline constexpr int kIdbBanner = 136;    // banner bitmap at the top of the main window
+inline constexpr int kIdsAboutBox = 101;  // window-menu entry
 inline constexpr int kIdsSocketsInitFailed = 103;
 inline constexpr int kIdmContextMenu = 129;
 

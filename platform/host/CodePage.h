@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace host {
 
 // The window code page: every multibyte text handed to the window layer is GB18030, a superset of

@@ -8,7 +8,8 @@ namespace host {
 std::string ExecutableDirectory();
 
 // Where a settings file named fileName lives: beside the executable when that directory is writable
-// (a portable copy), else in $XDG_CONFIG_HOME/tavlin (default ~/.config/tavlin); WriteProfileString creates the folder when it writes.
+// (a portable copy), else in $XDG_CONFIG_HOME/tavlin (default ~/.config/tavlin); WriteProfileString creates
+// the folder when it writes.
 std::string ResolveSettingsFile(const std::string& exeDir, const std::string& fileName);
 
 } // namespace host

@@ -9,7 +9,9 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Skips blanks and reads the sign; returns the position of the first digit (or what stands there).
 std::size_t SkipToDigits(std::string_view text, std::size_t pos, bool& negative) {

@@ -9,7 +9,7 @@ namespace net {
 // Addresses and netmasks are in network byte order.
 struct IpAddrRow {
     std::uint32_t dwAddr;
-    std::uint32_t dwIndex;     // interface index
+    std::uint32_t dwIndex; // interface index
     std::uint32_t dwMask;
     std::uint32_t dwBCastAddr;
     std::uint32_t dwReasmSize;

@@ -26,7 +26,7 @@ struct ControlState {
     int limitBytes = 0;  // edit: LimitText, 0 for none
     std::uint32_t listStyle = kInitialListStyle;
     std::uint32_t listExStyle = 0;
-    int listColumns = 0; // the list widget always has one column; this counts inserted ones
+    int listColumns = 0;  // the list widget always has one column; this counts inserted ones
     QRect templateRect{}; // place and size from the template, in pixels
 
     template <class W> W* As() const { return qobject_cast<W*>(widget.data()); }

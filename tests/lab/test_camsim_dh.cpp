@@ -31,8 +31,9 @@ TEST_F(CamsimTest, DhSearchIsAnsweredByBroadcastToTheSearchersPort) {
 
     const auto lines = Logged("cmd=0x0101");
     ASSERT_EQ(lines.size(), 1u);
-    const std::string expected = " from=10.0.0.1:" + std::to_string(m_searcher.Port()) +
-                                 " to=255.255.255.255:8600 if=tvl-eth0 len=4 proto=DH cmd=0x0101 act=search:1 hex=44480101";
+    const std::string expected =
+        " from=10.0.0.1:" + std::to_string(m_searcher.Port()) +
+        " to=255.255.255.255:8600 if=tvl-eth0 len=4 proto=DH cmd=0x0101 act=search:1 hex=44480101";
     EXPECT_TRUE(lines[0].ends_with(expected)) << lines[0];
     EXPECT_EQ(lines[0].find('Z'), 26u) << "UTC time with microseconds first: " << lines[0];
 }
@@ -50,7 +51,8 @@ TEST_F(CamsimTest, UnicastModeAnswersTheSenderFromTheCamerasAddress) {
 }
 
 TEST_F(CamsimTest, DhSetIsAppliedAcknowledgedAndShownByTheNextSearch) {
-    Start({"--camera", "ip=10.0.0.5,p2p=SET1,name=Hall,extra=172.16.0.9,res1=a1a2a3a4a5a6,res2=b1,res3=c0c1"});
+    Start(
+        {"--camera", "ip=10.0.0.5,p2p=SET1,name=Hall,extra=172.16.0.9,res1=a1a2a3a4a5a6,res2=b1,res3=c0c1"});
     const auto first = Ask(DhSearch(), kDhPort);
     ASSERT_TRUE(first.has_value());
     Bytes record = Slice(first->bytes, 4, 320);
@@ -98,7 +100,8 @@ TEST_F(CamsimTest, DhSetIsAppliedAcknowledgedAndShownByTheNextSearch) {
 }
 
 TEST_F(CamsimTest, DhSetFindsItsCameraAmongSeveral) {
-    Start({"--camera", "ip=10.0.0.5,p2p=A", "--camera", "ip=10.0.0.6,p2p=B", "--camera", "ip=10.0.0.7,p2p=C"});
+    Start(
+        {"--camera", "ip=10.0.0.5,p2p=A", "--camera", "ip=10.0.0.6,p2p=B", "--camera", "ip=10.0.0.7,p2p=C"});
     m_searcher.Send(kBroadcast, kDhPort, DhSearch());
     std::map<std::string, Bytes> records;
     for (const auto& d : m_searcher.ReceiveMany(3, kWait, kWait))

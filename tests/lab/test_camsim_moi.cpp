@@ -4,8 +4,9 @@
 using namespace camsimtest;
 
 TEST_F(CamsimTest, MoiSearchIsAnsweredWithTheFixedPayload) {
-    Start({"--camera", "proto=moi,ip=192.168.1.10,mask=255.255.255.0,gw=192.168.1.1,dns=192.168.1.2,port=8080,"
-                       "p2p=ABCDEFGHIJKLMNOP,name=123456789012345678901xyz,sys=67.1.200.0,app=2.1.0.3"});
+    Start({"--camera",
+           "proto=moi,ip=192.168.1.10,mask=255.255.255.0,gw=192.168.1.1,dns=192.168.1.2,port=8080,"
+           "p2p=ABCDEFGHIJKLMNOP,name=123456789012345678901xyz,sys=67.1.200.0,app=2.1.0.3"});
     const auto reply = Ask(MoiSearch(), kMoiPort);
     ASSERT_TRUE(reply.has_value());
     const Bytes& r = reply->bytes;
@@ -16,15 +17,17 @@ TEST_F(CamsimTest, MoiSearchIsAnsweredWithTheFixedPayload) {
     const std::size_t p = 23;
     EXPECT_EQ(std::string(r.begin() + p, r.begin() + p + 13), "ABCDEFGHIJKLM");
     EXPECT_EQ(std::string(r.begin() + p + 13, r.begin() + p + 34), "123456789012345678901");
-    EXPECT_EQ(Slice(r, p + 34, 16), (Bytes{192, 168, 1, 10, 255, 255, 255, 0, 192, 168, 1, 1, 192, 168, 1, 2}));
+    EXPECT_EQ(Slice(r, p + 34, 16),
+              (Bytes{192, 168, 1, 10, 255, 255, 255, 0, 192, 168, 1, 1, 192, 168, 1, 2}));
     EXPECT_EQ(Slice(r, p + 50, 4), (Bytes{0, 0, 0, 0}));
     EXPECT_EQ(Slice(r, p + 54, 8), (Bytes{67, 1, 200, 0, 2, 1, 0, 3}));
     EXPECT_EQ(Slice(r, p + 62, 3), (Bytes{0x1F, 0x90, 0x00})); // 8080, big-endian
 
     const auto lines = Logged("proto=MO_I");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].ends_with(" to=255.255.255.255:10000 if=tvl-eth0 len=27 proto=MO_I cmd=0x0000 act=search:1 hex=" +
-                                   Hex(MoiSearch())))
+    EXPECT_TRUE(lines[0].ends_with(
+        " to=255.255.255.255:10000 if=tvl-eth0 len=27 proto=MO_I cmd=0x0000 act=search:1 hex=" +
+        Hex(MoiSearch())))
         << lines[0];
 
     // An MO_I camera does not answer on the DH port.
@@ -49,7 +52,8 @@ TEST_F(CamsimTest, MoiSetNetworkIsAppliedWithoutAnAnswer) {
     EXPECT_FALSE(m_searcher.Receive(kSilence).has_value()) << "MO_I set-network requests are not answered";
     const auto lines = Logged("act=set:cam1,moved");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].ends_with(" len=84 proto=MO_I cmd=0x0002 act=set:cam1,moved hex=" + Hex(set))) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" len=84 proto=MO_I cmd=0x0002 act=set:cam1,moved hex=" + Hex(set)))
+        << lines[0];
     EXPECT_EQ(m_lab.Addresses(m_cam, "tvl-eth0"), std::vector<std::string>{"10.0.0.88/24"});
 
     // An identifier no camera has changes nothing.
@@ -90,11 +94,14 @@ TEST_F(CamsimTest, MalformedRequestsAreLoggedAndIgnored) {
     // The two ports are read in turn, so lines of different ports may come in either order.
     const auto lines = Logged("act=ignored:", 4);
     ASSERT_EQ(lines.size(), 4u);
-    for (const std::string& tail : {" len=28 proto=MO_I cmd=0x0000 act=ignored:search-length hex=" + Hex(longSearch),
-                                    std::string(" len=5 proto=DH cmd=0x6c6c act=ignored:magic hex=68656c6c6f"),
-                                    std::string(" len=0 proto=DH cmd=- act=ignored:short hex="),
-                                    std::string(" len=5 proto=DH cmd=0x0101 act=ignored:search-length hex=4448010100")}) {
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(tail); }), 1)
+    for (const std::string& tail :
+         {" len=28 proto=MO_I cmd=0x0000 act=ignored:search-length hex=" + Hex(longSearch),
+          std::string(" len=5 proto=DH cmd=0x6c6c act=ignored:magic hex=68656c6c6f"),
+          std::string(" len=0 proto=DH cmd=- act=ignored:short hex="),
+          std::string(" len=5 proto=DH cmd=0x0101 act=ignored:search-length hex=4448010100")}) {
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.ends_with(tail); }),
+                  1)
             << tail;
     }
 }

@@ -41,17 +41,18 @@ TEST_F(CamsimTest, StopsOnSigtermAndCountsWhatItReceived) {
     m_searcher.Send(kBroadcast, kMoiPort, MoiSearch()); // no MO_I camera: logged, not answered
     ASSERT_EQ(Logged(" act=", 3).size(), 3u);
     EXPECT_EQ(m_lab.Stop(m_sim.pid), 0);
-    EXPECT_NE(ReadAll(m_sim.output)
-                  .find("received 3 datagram(s): DH search 1, DH set 0, MO_I search 1, MO_I set 0, ignored 1; "
-                        "sent 1 answer(s), 0 failed"),
-              std::string::npos)
+    EXPECT_NE(
+        ReadAll(m_sim.output)
+            .find("received 3 datagram(s): DH search 1, DH set 0, MO_I search 1, MO_I set 0, ignored 1; "
+                  "sent 1 answer(s), 0 failed"),
+        std::string::npos)
         << ReadAll(m_sim.output);
 }
 
 TEST_F(CamsimTest, ManyCamerasAnswerEachSearch) {
     constexpr int kCameras = 40;
-    Start({"--count", std::to_string(kCameras), "--base-ip", "10.0.0.100", "--defaults", "proto=both", "--spread",
-           "200", "--jitter", "20"});
+    Start({"--count", std::to_string(kCameras), "--base-ip", "10.0.0.100", "--defaults", "proto=both",
+           "--spread", "200", "--jitter", "20"});
     std::set<std::string> expected;
     for (int i = 0; i < kCameras; ++i)
         expected.insert("10.0.0." + std::to_string(100 + i));

@@ -25,7 +25,9 @@ std::string ThreadNamespace() {
     return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
 }
 
-bool Exists(const std::string& fullName) { return access(("/run/netns/" + fullName).c_str(), F_OK) == 0; }
+bool Exists(const std::string& fullName) {
+    return access(("/run/netns/" + fullName).c_str(), F_OK) == 0;
+}
 
 std::vector<std::string> Interfaces(lab::Lab& lab, const std::string& host) {
     return lab.InHost(host, [] {
@@ -177,7 +179,8 @@ TEST(LabHarness, InHostRunsInTheHostAndReturnsOrThrows) {
     const std::string host = lab.AddHost("cam");
     lab.Link(host, "10.9.0.1/24", "10.9.0.2/24");
     EXPECT_EQ(lab.InHost(host, [] { return 42; }), 42);
-    EXPECT_THROW(lab.InHost(host, []() -> int { throw std::logic_error("from the host"); }), std::logic_error);
+    EXPECT_THROW(lab.InHost(host, []() -> int { throw std::logic_error("from the host"); }),
+                 std::logic_error);
     // The host's address binds there and not in the pc; the socket stays in the host.
     const lab::UdpPeer inHost = lab.InHost(host, [] { return lab::UdpPeer(0, "", "10.9.0.2"); });
     EXPECT_THROW(lab::UdpPeer(0, "", "10.9.0.2"), std::runtime_error);

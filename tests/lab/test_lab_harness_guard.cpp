@@ -52,10 +52,10 @@ TEST(LabGuard, RefusesTheMachinesNamespace) {
         {"same as process 1, even with loopback only", Facts(own, own, Names{"lo"}), true, "machine's own"},
         {"differs from process 1, whatever it holds", Facts(fresh, own, Names{"lo", "eth0"}), false, ""},
         {"process 1 unreadable, loopback only", Facts(fresh, std::nullopt, Names{"lo"}), false, ""},
-        {"process 1 unreadable, lab links only", Facts(fresh, std::nullopt, Names{"lo", "tvl0", "tvl-eth1", "tvl-br0"}),
-         false, ""},
-        {"process 1 unreadable, a foreign interface", Facts(fresh, std::nullopt, Names{"lo", "tvl0", "eth0", "ifb0"}),
-         true, "eth0, ifb0"},
+        {"process 1 unreadable, lab links only",
+         Facts(fresh, std::nullopt, Names{"lo", "tvl0", "tvl-eth1", "tvl-br0"}), false, ""},
+        {"process 1 unreadable, a foreign interface",
+         Facts(fresh, std::nullopt, Names{"lo", "tvl0", "eth0", "ifb0"}), true, "eth0, ifb0"},
         {"the bare prefix is no lab link", Facts(fresh, std::nullopt, Names{"lo", "tvl"}), true, "(tvl)"},
         {"the prefix must lead", Facts(fresh, std::nullopt, Names{"lo", "xtvl0"}), true, "xtvl0"},
         {"process 1 unreadable, interfaces unknown", Facts(fresh, std::nullopt, std::nullopt), true,
@@ -83,7 +83,10 @@ TEST(LabGuard, RefusingLabTouchesNothing) {
     const std::set<std::string> named = NamedNamespaces();
     const std::string own = "net:[1]";
     EXPECT_THROW(lab::Lab([&] { return Facts(own, own, Names{"lo"}); }), std::runtime_error);
-    EXPECT_THROW(lab::Lab([] { return Facts("net:[2]", std::nullopt, Names{"lo", "eth0"}); }), std::runtime_error);
+    EXPECT_THROW(lab::Lab([] {
+                     return Facts("net:[2]", std::nullopt, Names{"lo", "eth0"});
+                 }),
+                 std::runtime_error);
     EXPECT_EQ(ThreadNamespace(), before);
     EXPECT_EQ(NamedNamespaces(), named);
 }

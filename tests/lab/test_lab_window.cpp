@@ -61,7 +61,7 @@ std::size_t Searches(const std::string& path) {
 }
 
 class WindowLab : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         ui::SetModalHook({});
         window.reset(); // stop the searchers before the lab removes their interfaces
@@ -81,7 +81,9 @@ protected:
         }
         return -1;
     }
-    bool WaitRows(int n, std::chrono::milliseconds t = 5s) { return testenv::WaitUntil([&] { return Rows() >= n; }, t); }
+    bool WaitRows(int n, std::chrono::milliseconds t = 5s) {
+        return testenv::WaitUntil([&] { return Rows() >= n; }, t);
+    }
     bool WaitFor(const std::string& address, std::chrono::milliseconds t = 5s) {
         return testenv::WaitUntil([&] { return RowOf(address) >= 0; }, t);
     }
@@ -112,14 +114,21 @@ protected:
 TEST_F(WindowLab, ListsCamerasOfBothProtocols) {
     lab.AddHost("cams");
     lab.Link("cams", "10.0.0.1/24", "10.0.0.2/24");
-    lab.StartCamsim("cams", {
-        "--camera", "proto=dh,ip=10.0.0.5,port=80,p2p=DHH0001,name=Front door,sys=67.1.61.0",
-        "--camera", "proto=dh,ip=10.0.0.6,port=8080,p2p=DHJ0002,name=Back yard,sys=67.1.60.0",
-        "--camera", "proto=moi,ip=10.0.0.7,port=81,p2p=MOI000003,name=Garage",
-        "--camera", "proto=dh,ip=172.16.5.5,mask=255.255.255.0,port=80,p2p=FAR0004,name=Far away",
-        "--camera", "proto=dh,ip=10.0.0.8,port=65535,p2p=CN0005,name=\xE5\x89\x8D\xE9\x97\xA8",
-        "--camera", "proto=moi,ip=10.0.0.9,port=80,p2p=PL0006,name=Kamera \xC5\xBC\xC3\xB3\xC5\x82w",
-    });
+    lab.StartCamsim("cams",
+                    {
+                        "--camera",
+                        "proto=dh,ip=10.0.0.5,port=80,p2p=DHH0001,name=Front door,sys=67.1.61.0",
+                        "--camera",
+                        "proto=dh,ip=10.0.0.6,port=8080,p2p=DHJ0002,name=Back yard,sys=67.1.60.0",
+                        "--camera",
+                        "proto=moi,ip=10.0.0.7,port=81,p2p=MOI000003,name=Garage",
+                        "--camera",
+                        "proto=dh,ip=172.16.5.5,mask=255.255.255.0,port=80,p2p=FAR0004,name=Far away",
+                        "--camera",
+                        "proto=dh,ip=10.0.0.8,port=65535,p2p=CN0005,name=\xE5\x89\x8D\xE9\x97\xA8",
+                        "--camera",
+                        "proto=moi,ip=10.0.0.9,port=80,p2p=PL0006,name=Kamera \xC5\xBC\xC3\xB3\xC5\x82w",
+                    });
     OpenWindow();
     ASSERT_TRUE(WaitRows(6)) << Rows();
     struct Expect {
@@ -178,7 +187,8 @@ TEST_F(WindowLab, ACameraOnTheSecondInterfaceIsSetThroughIt) {
     const auto sets = lab.WaitForLines(sim.log, "cmd=0x0102", 1, 3s);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_NE(sets[0].find("to=255.255.255.255:8600"), std::string::npos) << sets[0];
-    EXPECT_NE(sets[0].find("from=10.1.0.1:"), std::string::npos) << "left through the second interface: " << sets[0];
+    EXPECT_NE(sets[0].find("from=10.1.0.1:"), std::string::npos)
+        << "left through the second interface: " << sets[0];
 }
 
 TEST_F(WindowLab, LanguageChangeRebuildsTheListInTheNewLanguage) {
@@ -207,7 +217,8 @@ void EditAndOk(CNetCfgDlg& d, const char* lastIpField, const char* port) {
 TEST_F(WindowLab, NetworkSettingsOfADhCameraTravelWithItsOwnBytes) {
     const auto sim =
         OneCamera("proto=dh,ip=10.0.0.5,extra=10.0.0.99,p2p=DHSET,name=Lobby,sys=67.1.61.0,app=9.8.7.6,"
-                  "res1=010203040506,res2=07,res3=08090a0b0c0d0e0f101112131415161718191a1b1c1d,dhcp=1,user=root,password=pw",
+                  "res1=010203040506,res2=07,res3=08090a0b0c0d0e0f101112131415161718191a1b1c1d,dhcp=1,user="
+                  "root,password=pw",
                   true);
     ASSERT_GE(RowOf("10.0.0.5"), 0);
     Select(RowOf("10.0.0.5"));
@@ -257,7 +268,8 @@ TEST_F(WindowLab, NetworkSettingsOfAnMoiCamera) {
             QTest::mouseClick(ui::ItemWidgetOf(dlg, res::kIdcNetOk), Qt::LeftButton);
         });
         window->OnNetworkSetting();
-        const auto sets = lab.WaitForLines(sim.log, "proto=MO_I cmd=0x0002", static_cast<std::size_t>(dhcp + 1), 3s);
+        const auto sets =
+            lab.WaitForLines(sim.log, "proto=MO_I cmd=0x0002", static_cast<std::size_t>(dhcp + 1), 3s);
         ASSERT_EQ(sets.size(), static_cast<std::size_t>(dhcp + 1));
         ASSERT_TRUE(WaitFor("10.0.0.5"));
     }
@@ -266,7 +278,8 @@ TEST_F(WindowLab, NetworkSettingsOfAnMoiCamera) {
     EXPECT_EQ(sets[0].bytes.size(), 84u);
     EXPECT_EQ(sets[0].bytes, sets[1].bytes) << "the DHCP box makes no difference on the wire";
     const std::vector<std::uint8_t> tail(sets[0].bytes.begin() + 23 + 43, sets[0].bytes.end());
-    EXPECT_EQ(tail, (std::vector<std::uint8_t>{10, 0, 0, 5, 255, 255, 255, 0, 10, 0, 0, 1, 10, 0, 0, 2, 0, 80}));
+    EXPECT_EQ(tail,
+              (std::vector<std::uint8_t>{10, 0, 0, 5, 255, 255, 255, 0, 10, 0, 0, 1, 10, 0, 0, 2, 0, 80}));
     const std::string p2p(sets[0].bytes.begin() + 23 + 4, sets[0].bytes.begin() + 23 + 17);
     EXPECT_EQ(p2p, "MOIABCDEFGHIJ") << "the first 13 bytes of the identifier";
     const std::string user(sets[0].bytes.begin() + 23 + 17, sets[0].bytes.begin() + 23 + 22);
@@ -296,15 +309,16 @@ TEST_F(WindowLab, CancelEscapeAndCloseBoxSendNothing) {
 }
 
 class IpMatchLab : public WindowLab {
-protected:
+  protected:
     // The PC at 192.168.1.20/24; on the same link a camera at 10.0.0.5/24 and the in-subnet cameras
     // given.
     void Start(const std::vector<std::string>& inSubnetHosts) {
         lab.AddHost("cams");
         const std::string pcIf = lab.Link("cams", "192.168.1.20/24", "10.0.0.5/24");
-        std::vector<std::string> args = {"--move-host", lab.PeerOf(pcIf), "--camera",
-                                         "proto=dh,ip=10.0.0.5,mask=255.255.255.0,gw=10.0.0.1,dns=10.0.0.2,port=81,"
-                                         "p2p=MOVE,user=root,password=x,dhcp=1"};
+        std::vector<std::string> args = {
+            "--move-host", lab.PeerOf(pcIf), "--camera",
+            "proto=dh,ip=10.0.0.5,mask=255.255.255.0,gw=10.0.0.1,dns=10.0.0.2,port=81,"
+            "p2p=MOVE,user=root,password=x,dhcp=1"};
         for (const std::string& h : inSubnetHosts)
             args.insert(args.end(), {"--camera", "proto=moi,ip=192.168.1." + h + ",p2p=IN" + h});
         sim = lab.StartCamsim("cams", args);
@@ -381,7 +395,8 @@ TEST_F(WindowLab, ClearArpBufferEmptiesTheNeighbourCache) {
         const char* nud;
     } entries[] = {{"10.0.0.77", "stale"}, {"10.0.0.78", "reachable"}, {"10.0.0.79", "permanent"}};
     for (const auto& e : entries)
-        ASSERT_EQ(lab.Run("", {"ip", "neigh", "replace", e.ip, "lladdr", "02:00:00:00:00:77", "dev", pcIf, "nud", e.nud}),
+        ASSERT_EQ(lab.Run("", {"ip", "neigh", "replace", e.ip, "lladdr", "02:00:00:00:00:77", "dev", pcIf,
+                               "nud", e.nud}),
                   0);
     OpenWindow();
     window->OnClearArpBuffer();

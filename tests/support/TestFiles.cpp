@@ -44,15 +44,18 @@ void WriteFile(const std::string& path, const std::string& text) {
 RecordingOpener::RecordingOpener() {
     const std::string record = m_dir.File("args");
     // Arguments NUL-separated, written whole through a rename so a reader never sees half a record.
-    WriteFile(m_dir.File("xdg-open"), "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + record + ".$$\"\nmv \"" + record +
-                                          ".$$\" \"" + record + "\"\necho run >> \"" + m_dir.File("runs") + "\"\n");
+    WriteFile(m_dir.File("xdg-open"), "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + record + ".$$\"\nmv \"" +
+                                          record + ".$$\" \"" + record + "\"\necho run >> \"" +
+                                          m_dir.File("runs") + "\"\n");
     fs::permissions(m_dir.File("xdg-open"), fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     m_oldPath = path ? path : "";
     ::setenv("PATH", (m_dir.Path() + ":" + m_oldPath).c_str(), 1);
 }
 
-RecordingOpener::~RecordingOpener() { ::setenv("PATH", m_oldPath.c_str(), 1); }
+RecordingOpener::~RecordingOpener() {
+    ::setenv("PATH", m_oldPath.c_str(), 1);
+}
 
 std::vector<std::string> RecordingOpener::Arguments(std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -9,7 +9,7 @@ namespace testenv {
 
 // A fresh, empty directory that is removed (whatever its permissions) with the object.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -17,7 +17,7 @@ public:
     const std::string& Path() const { return m_path; }
     std::string File(const std::string& name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -27,7 +27,7 @@ void WriteFile(const std::string& path, const std::string& text);
 // A recording xdg-open first on PATH for the object's life, so that no test starts a browser: each
 // run records its arguments and counts itself.
 class RecordingOpener {
-public:
+  public:
     RecordingOpener();
     ~RecordingOpener();
     RecordingOpener(const RecordingOpener&) = delete;
@@ -39,7 +39,7 @@ public:
     int Runs() const;
     const std::string& Dir() const { return m_dir.Path(); }
 
-private:
+  private:
     TempDir m_dir;
     std::string m_oldPath;
 };

@@ -17,7 +17,7 @@ namespace testenv {
 namespace {
 
 class ApplicationEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
@@ -29,7 +29,7 @@ public:
     // Destroyed while the test program still runs, so that nothing of the window system outlives it.
     void TearDown() override { m_app.reset(); }
 
-private:
+  private:
     std::unique_ptr<ui::Application> m_app;
 };
 

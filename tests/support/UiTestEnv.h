@@ -15,7 +15,8 @@ namespace testenv {
 // the last, and the program's images registered.
 
 // Runs the event loop until pred holds or timeout passes; returns pred().
-bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+bool WaitUntil(const std::function<bool()>& pred,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // Lets queued events run for a moment.
 void ProcessEvents(int ms = 20);

@@ -25,7 +25,7 @@ struct RecordingOwner final : NetCfgOwner {
 };
 
 class NetCfgDialogTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { ui::SetModalHook({}); }
 
     // Fills the dialog as the main window does for a camera, runs it modally and lets script act as
@@ -86,7 +86,8 @@ TEST_F(NetCfgDialogTest, TextsPerLanguage) {
         {3, "Automatische IP-Einstellungen erhalten", "Netzwerkkonfiguration"},
         {4, "DHCP", "Ustawienia sieci"},
         {1, "\xD7\xD4\x84\xD3\xAB\x40\xC8\xA1 IP \xD4\x4F\xB6\xA8", "\xBE\x57\xBD\x6A\xD4\x4F\xB6\xA8"},
-        {7, "\xD7\xD4\xB6\xAF\xBB\xF1\xC8\xA1 IP \xC9\xE8\xD6\xC3", "\xCD\xF8\xC2\xE7\xC5\xE4\xD6\xC3"}, // template
+        {7, "\xD7\xD4\xB6\xAF\xBB\xF1\xC8\xA1 IP \xC9\xE8\xD6\xC3",
+         "\xCD\xF8\xC2\xE7\xC5\xE4\xD6\xC3"}, // template
     };
     for (const auto& c : cases)
         Run(
@@ -181,7 +182,7 @@ TEST_F(NetCfgDialogTest, CancelEscapeEnterAndCloseBoxApplyNothing) {
 }
 
 class BaseParamDialogTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { ui::SetModalHook({}); }
 };
 
@@ -193,7 +194,8 @@ TEST_F(BaseParamDialogTest, ShowsVersionsInEachLanguage) {
         const char* title;
     } cases[] = {
         {0, "System Version", "OK", "Basic Infomation"},
-        {2, "\xCF\xB5\xCD\xB3\xB9\xCC\xBC\xFE\xB0\xE6\xB1\xBE", "\xC8\xB7\xB6\xA8", "\xBB\xF9\xB1\xBE\xCA\xF4\xD0\xD4"},
+        {2, "\xCF\xB5\xCD\xB3\xB9\xCC\xBC\xFE\xB0\xE6\xB1\xBE", "\xC8\xB7\xB6\xA8",
+         "\xBB\xF9\xB1\xBE\xCA\xF4\xD0\xD4"},
         {3, "Systemversion", "OK", "Grundlegende Eigenschaften"},
         {4, "Wersja systemu", "OK", "Informacje"},
     };

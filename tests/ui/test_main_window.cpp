@@ -1,8 +1,8 @@
 // The main window under the offscreen platform, driven through the same layer the program uses.
 // The searchers are real: these tests run inside a private network namespace with only loopback, so
 // they open no slot and send nothing anywhere.
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -23,7 +23,8 @@
 
 namespace {
 
-CameraInfo Camera(const char* ip, const char* mask, std::uint16_t port, const char* sysVersion = "67.1.61.0") {
+CameraInfo Camera(const char* ip, const char* mask, std::uint16_t port,
+                  const char* sysVersion = "67.1.61.0") {
     CameraInfo info = ZeroCameraInfo();
     SetFieldText(info.szIp, ip);
     SetFieldText(info.szMask, mask);
@@ -35,19 +36,24 @@ CameraInfo Camera(const char* ip, const char* mask, std::uint16_t port, const ch
 }
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // The window starts real searchers: never in the machine's own network namespace.
         lab::NamespaceGuard::Require();
     }
-    void TearDown() override { ui::SetModalHook({}); ui::SetPopupMenuHook({}); }
+    void TearDown() override {
+        ui::SetModalHook({});
+        ui::SetPopupMenuHook({});
+    }
 
     std::unique_ptr<CTavlinDlg> Open() {
         auto dlg = std::make_unique<CTavlinDlg>(dir.Path());
         EXPECT_TRUE(dlg->Create());
         return dlg;
     }
-    std::string Row(CTavlinDlg& dlg, int row, int col) { return dlg.List(res::kIdcCameraList).GetItemText(row, col); }
+    std::string Row(CTavlinDlg& dlg, int row, int col) {
+        return dlg.List(res::kIdcCameraList).GetItemText(row, col);
+    }
     int Rows(CTavlinDlg& dlg) { return dlg.List(res::kIdcCameraList).GetItemCount(); }
     // Hands a reply over as a receiver does and waits until the UI thread has taken it.
     void Reply(CTavlinDlg& dlg, const CameraInfo& info, int slot = 0, int dh = 1) {
@@ -266,8 +272,8 @@ TEST_F(MainWindowTest, ContextMenuEntriesFollowSelectionAndLanguage) {
     ASSERT_EQ(shown.size(), 2u);
     ASSERT_EQ(shown[1].size(), 5u);
     const int commands[] = {32776, 32777, 32778, 32779, 32780};
-    const char* polish[] = {"Informacje podstawowe", "Ustawienia sieciowe", "Odswiez liste", "Wyczysc bufor ARP",
-                            "O aplikacji"};
+    const char* polish[] = {"Informacje podstawowe", "Ustawienia sieciowe", "Odswiez liste",
+                            "Wyczysc bufor ARP", "O aplikacji"};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(shown[1][static_cast<std::size_t>(i)].command, commands[i]);
         EXPECT_EQ(shown[1][static_cast<std::size_t>(i)].text, polish[i]);
@@ -283,7 +289,7 @@ TEST_F(MainWindowTest, MenuCommandReachesItsHandler) {
 }
 
 class OpenerTest : public MainWindowTest {
-protected:
+  protected:
     testenv::RecordingOpener opener;
 };
 

@@ -37,9 +37,12 @@ TEST(CameraRules, ModelLabel) {
         int dh;
         const char* label;
     } cases[] = {
-        {"67.1.61.0", 1, "H"},  {"67.1.60.0", 1, "J"}, {"66.1.99.0", 1, "J"}, {"67.1.100.2", 1, "H"},
-        {"67.1.61.0", 0, "AJ"}, {"", 0, "AJ"},         {"", 1, "J"},          {"67", 1, "J"},
-        {"67.1", 1, "J"},       {"67.1.61", 1, "H"},   {" 67.1.61.9", 1, "H"}, {"x67.1.61.0", 1, "J"},
+        {"67.1.61.0", 1, "H"},  {"67.1.60.0", 1, "J"},
+        {"66.1.99.0", 1, "J"},  {"67.1.100.2", 1, "H"},
+        {"67.1.61.0", 0, "AJ"}, {"", 0, "AJ"},
+        {"", 1, "J"},           {"67", 1, "J"},
+        {"67.1", 1, "J"},       {"67.1.61", 1, "H"},
+        {" 67.1.61.9", 1, "H"}, {"x67.1.61.0", 1, "J"},
         {"67.1.-5.0", 1, "J"},  {"99999999999999999999.1.61.0", 1, "J"},
     };
     for (const Case& c : cases) {
@@ -63,12 +66,9 @@ TEST(CameraRules, SubnetMatch) {
         const char* mask;
         int match;
     } cases[] = {
-        {"10.0.0.5", "255.255.255.0", 1},
-        {"10.0.0.5", "255.255.0.0", 0}, // no interface has that mask
-        {"10.0.1.5", "255.255.255.0", 0},
-        {"127.0.0.2", "255.0.0.0", 1}, // loopback counts like any row
-        {"garbage", "255.255.255.0", 0},
-        {"", "", 0},
+        {"10.0.0.5", "255.255.255.0", 1}, {"10.0.0.5", "255.255.0.0", 0}, // no interface has that mask
+        {"10.0.1.5", "255.255.255.0", 0}, {"127.0.0.2", "255.0.0.0", 1},  // loopback counts like any row
+        {"garbage", "255.255.255.0", 0},  {"", "", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SubnetMatch(Camera(c.ip, c.mask), &host), c.match) << c.ip << "/" << c.mask;
@@ -85,11 +85,15 @@ TEST(CameraRules, NameColumnText) {
     } cases[] = {
         {"Front door", "Front door"},
         {"", ""},
-        {"\xE5\x89\x8D\xE9\x97\xA8", "\xC7\xB0\xC3\xC5"},                  // Chinese: GB18030 two-byte codes
-        {"Kamera \xC5\xBC\xC3\xB3\xC5\x82w", "Kamera \x81\x30\x97\x34\xA8\xAE\x81\x30\x92\x30w"}, // Polish letters: four-byte codes
-        {"?Name", "Name"},                                                 // one leading '?' goes
+        {"\xE5\x89\x8D\xE9\x97\xA8", "\xC7\xB0\xC3\xC5"}, // Chinese: GB18030 two-byte codes
+        {"Kamera \xC5\xBC\xC3\xB3\xC5\x82w",
+         "Kamera \x81\x30\x97\x34\xA8\xAE\x81\x30\x92\x30w"}, // Polish letters: four-byte codes
+        {"?Name", "Name"},                                    // one leading '?' goes
         {"??Name", "?Name"},
-        {"a\xFF" "b", "a\x84\x31\xA4\x37" "b"},                           // invalid byte: U+FFFD, rest kept
+        {"a\xFF"
+         "b",
+         "a\x84\x31\xA4\x37"
+         "b"}, // invalid byte: U+FFFD, rest kept
     };
     for (const Case& c : cases) {
         CameraInfo info = ZeroCameraInfo();

@@ -37,9 +37,10 @@ std::string ErrorOf(const std::function<void()>& f) {
 } // namespace
 
 TEST(CamsimCameraLine, ReadsEveryKey) {
-    const SimCamera c = Make("proto=both,ip=10.0.0.5,mask=255.255.0.0,gw=10.0.0.254,extra=172.16.0.1,dns=10.0.0.2,"
-                             "port=8080,p2p=ABC123,name=Front door,sys=67.1.61.0,app=2.1.0.3,user=root,"
-                             "password=a=b,dhcp=1,res1=a1a2a3a4a5a6,res2=b1,res3=c0c1,delay=25");
+    const SimCamera c =
+        Make("proto=both,ip=10.0.0.5,mask=255.255.0.0,gw=10.0.0.254,extra=172.16.0.1,dns=10.0.0.2,"
+             "port=8080,p2p=ABC123,name=Front door,sys=67.1.61.0,app=2.1.0.3,user=root,"
+             "password=a=b,dhcp=1,res1=a1a2a3a4a5a6,res2=b1,res3=c0c1,delay=25");
     EXPECT_TRUE(c.dh);
     EXPECT_TRUE(c.moi);
     EXPECT_EQ(c.ip, "10.0.0.5");
@@ -89,7 +90,7 @@ TEST(CamsimCameraLine, ValuesAndTheirEscapes) {
         {"ip=10.0.0.5,name=back\\\\slash", "back\\slash"},
         {"ip=10.0.0.5,name=\\xe5\\x89\\x8D", "\xe5\x89\x8d"},
         {"ip=10.0.0.5, name = spaced value", " spaced value"}, // keys are trimmed, values are not
-        {"ip=10.0.0.5,,name=x,", "x"},                          // empty pairs are skipped
+        {"ip=10.0.0.5,,name=x,", "x"},                         // empty pairs are skipped
         {"ip=10.0.0.5,name=" + std::string(80, 'n'), std::string(80, 'n')}, // fills the field exactly
     };
     for (const Case& c : cases)
@@ -141,10 +142,12 @@ TEST(CamsimOptions, CamerasFromLinesFilesAndGeneration) {
     close(fd);
     {
         std::ofstream out(path);
-        out << "# cameras of the hall\n\n  ip=10.0.0.21,name=Hall\n   # indented comment\nip=10.0.0.22,proto=moi\n";
+        out << "# cameras of the hall\n\n  ip=10.0.0.21,name=Hall\n   # indented "
+               "comment\nip=10.0.0.22,proto=moi\n";
     }
-    const SimOptions o = SimOptions::Parse({"--defaults", "port=81,proto=both", "--camera", "ip=10.0.0.20,p2p=FIRST",
-                                            "--file", path, "--count", "3", "--base-ip", "10.0.0.254"});
+    const SimOptions o =
+        SimOptions::Parse({"--defaults", "port=81,proto=both", "--camera", "ip=10.0.0.20,p2p=FIRST", "--file",
+                           path, "--count", "3", "--base-ip", "10.0.0.254"});
     std::remove(path);
     ASSERT_EQ(o.cameras.size(), 6u);
     EXPECT_EQ(o.cameras[0].p2p, "FIRST");
@@ -163,9 +166,11 @@ TEST(CamsimOptions, CamerasFromLinesFilesAndGeneration) {
 }
 
 TEST(CamsimOptions, RunSettings) {
-    const SimOptions o = SimOptions::Parse({"--count", "1", "--reply", "unicast", "--delay", "5", "--jitter", "7",
-                                            "--spread", "100", "--seed", "42", "--move-host", "tvl-eth0", "--log",
-                                            "/tmp/x.log", "--ready-file", "/tmp/x.ready", "--max-seconds", "9"});
+    const SimOptions o = SimOptions::Parse(
+        {"--count",       "1",        "--reply",  "unicast",    "--delay",      "5",
+         "--jitter",      "7",        "--spread", "100",        "--seed",       "42",
+         "--move-host",   "tvl-eth0", "--log",    "/tmp/x.log", "--ready-file", "/tmp/x.ready",
+         "--max-seconds", "9"});
     EXPECT_EQ(o.reply, camsim::ReplyMode::Unicast);
     EXPECT_EQ(o.delayMs, 5);
     EXPECT_EQ(o.jitterMs, 7);

@@ -97,7 +97,8 @@ TEST(CamsimDh, PortAndFullWidthTexts) {
         std::uint16_t port;
         std::uint8_t lo, hi;
     };
-    for (const Case& c : {Case{80, 0x50, 0x00}, Case{8080, 0x90, 0x1F}, Case{65535, 0xFF, 0xFF}, Case{0, 0, 0}}) {
+    for (const Case& c :
+         {Case{80, 0x50, 0x00}, Case{8080, 0x90, 0x1F}, Case{65535, 0xFF, 0xFF}, Case{0, 0, 0}}) {
         SimCamera camera = FullCamera();
         camera.port = c.port;
         const Bytes reply = DhCodec::SearchReply(camera);
@@ -124,7 +125,10 @@ TEST(CamsimDh, ClassifiesExactlyTheRequestsItAnswers) {
     };
     const std::vector<Case> cases{
         {"search", {0x44, 0x48, 0x01, 0x01}, DhCodec::Kind::Search, ""},
-        {"search with a trailing byte", {0x44, 0x48, 0x01, 0x01, 0x00}, DhCodec::Kind::Other, "search-length"},
+        {"search with a trailing byte",
+         {0x44, 0x48, 0x01, 0x01, 0x00},
+         DhCodec::Kind::Other,
+         "search-length"},
         {"swapped magic", {0x48, 0x44, 0x01, 0x01}, DhCodec::Kind::Other, "magic"},
         {"three bytes", {0x44, 0x48, 0x01}, DhCodec::Kind::Other, "short"},
         {"empty", {}, DhCodec::Kind::Other, "short"},
@@ -209,13 +213,15 @@ Bytes MoiSet(const std::string& p2p, const std::string& user, const std::string&
 
 } // namespace
 
-TEST(CamsimMoi, SearchReplyByteForByte) { EXPECT_EQ(MoiCodec::SearchReply(FullCamera()), FullMoiReply()); }
+TEST(CamsimMoi, SearchReplyByteForByte) {
+    EXPECT_EQ(MoiCodec::SearchReply(FullCamera()), FullMoiReply());
+}
 
 TEST(CamsimMoi, SearchReplyCutsLongTextsAndZeroesWhatIsNoQuad) {
     SimCamera camera = FullCamera();
-    camera.p2p = "ABCDEFGHIJKLMNOP";        // 16 bytes: 13 travel, without terminator
+    camera.p2p = "ABCDEFGHIJKLMNOP";          // 16 bytes: 13 travel, without terminator
     camera.name = "123456789012345678901xyz"; // 24 bytes: 21 travel
-    camera.sysVersion = "V2.800";            // no four numbers: zeros
+    camera.sysVersion = "V2.800";             // no four numbers: zeros
     const Bytes reply = MoiCodec::SearchReply(camera);
     ASSERT_EQ(reply.size(), 88u);
     EXPECT_EQ(std::string(reply.begin() + 23, reply.begin() + 36), "ABCDEFGHIJKLM");
@@ -235,9 +241,11 @@ TEST(CamsimMoi, ClassifiesExactlyTheRequestsItAnswers) {
     const Bytes search = MoiSearch();
     cases.push_back({"search", search, MoiCodec::Kind::Search, ""});
     for (std::size_t n = 0; n < search.size(); ++n)
-        cases.push_back({"search cut to " + std::to_string(n), Bytes(search.begin(), search.begin() + static_cast<long>(n)),
-                         MoiCodec::Kind::Other, n < 23 ? "short" : "search-length"});
-    cases.push_back({"search with a trailing byte", Concat(search, {0}), MoiCodec::Kind::Other, "search-length"});
+        cases.push_back({"search cut to " + std::to_string(n),
+                         Bytes(search.begin(), search.begin() + static_cast<long>(n)), MoiCodec::Kind::Other,
+                         n < 23 ? "short" : "search-length"});
+    cases.push_back(
+        {"search with a trailing byte", Concat(search, {0}), MoiCodec::Kind::Other, "search-length"});
     Bytes b = search;
     b[15] = 5;
     cases.push_back({"length field 5", b, MoiCodec::Kind::Other, "search-length"});
@@ -257,9 +265,11 @@ TEST(CamsimMoi, ClassifiesExactlyTheRequestsItAnswers) {
     b[5] = 1; // command 0x0100: the command is little-endian
     cases.push_back({"command 256", b, MoiCodec::Kind::Other, "command"});
     cases.push_back({"reply", FullMoiReply(), MoiCodec::Kind::Other, "reply"});
-    const Bytes set = MoiSet("ABC123", "admin", "", {10, 0, 0, 7, 255, 255, 255, 0, 10, 0, 0, 1, 10, 0, 0, 2}, 0, 80);
+    const Bytes set =
+        MoiSet("ABC123", "admin", "", {10, 0, 0, 7, 255, 255, 255, 0, 10, 0, 0, 1, 10, 0, 0, 2}, 0, 80);
     cases.push_back({"set", set, MoiCodec::Kind::SetNetwork, ""});
-    cases.push_back({"set one byte short", Bytes(set.begin(), set.end() - 1), MoiCodec::Kind::Other, "set-length"});
+    cases.push_back(
+        {"set one byte short", Bytes(set.begin(), set.end() - 1), MoiCodec::Kind::Other, "set-length"});
     b = set;
     b[23] = 1;
     cases.push_back({"set with reserved payload bytes", b, MoiCodec::Kind::Other, "set-reserved"});
@@ -272,10 +282,10 @@ TEST(CamsimMoi, ClassifiesExactlyTheRequestsItAnswers) {
 }
 
 TEST(CamsimMoi, SetNetworkRequestReadsItsFields) {
-    const Bytes set = MoiSet("ABCDEFGHIJKLMNOP", "a-user-of-twenty-chr", "pw",
-                             {0xC0, 0xA8, 0x01, 0x0A, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0xA8, 0x01, 0x01, 0xC0, 0xA8,
-                              0x01, 0x02},
-                             0x1F, 0x90);
+    const Bytes set = MoiSet(
+        "ABCDEFGHIJKLMNOP", "a-user-of-twenty-chr", "pw",
+        {0xC0, 0xA8, 0x01, 0x0A, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0xA8, 0x01, 0x01, 0xC0, 0xA8, 0x01, 0x02},
+        0x1F, 0x90);
     const camsim::NetworkChange change = MoiCodec::SetChange(set);
     EXPECT_FALSE(change.dh);
     EXPECT_EQ(change.p2p, "ABCDEFGHIJKLM"); // 13 bytes, no terminator
@@ -299,9 +309,9 @@ TEST(CamsimSet, TargetIsChosenByIdentifierThenByAddress) {
         c.ip = ip;
         return c;
     };
-    const std::vector<SimCamera> cameras{camera(true, false, "DHONLY", "10.0.0.5"),
-                                         camera(false, true, "MOI-LONG-IDENTIFIER", "10.0.0.6"),
-                                         camera(true, true, "BOTH", "10.0.0.7"), camera(true, false, "", "10.0.0.8")};
+    const std::vector<SimCamera> cameras{
+        camera(true, false, "DHONLY", "10.0.0.5"), camera(false, true, "MOI-LONG-IDENTIFIER", "10.0.0.6"),
+        camera(true, true, "BOTH", "10.0.0.7"), camera(true, false, "", "10.0.0.8")};
     struct Case {
         const char* what;
         bool dh;
@@ -387,10 +397,11 @@ TEST(CamsimDottedQuad, ParsesStrictlyAndKnowsNetmasks) {
         const char* text;
         bool ok;
     };
-    for (const Case& c : {Case{"0.0.0.0", true}, Case{"255.255.255.255", true}, Case{"010.1.1.1", true},
-                          Case{"256.1.1.1", false}, Case{"1.2.3", false}, Case{"1.2.3.4.5", false},
-                          Case{"1.2.3.", false}, Case{" 1.2.3.4", false}, Case{"1.2.3.4 ", false},
-                          Case{"1..2.3", false}, Case{"1.2.3.1000", false}, Case{"-1.2.3.4", false}, Case{"", false}})
+    for (const Case& c :
+         {Case{"0.0.0.0", true}, Case{"255.255.255.255", true}, Case{"010.1.1.1", true},
+          Case{"256.1.1.1", false}, Case{"1.2.3", false}, Case{"1.2.3.4.5", false}, Case{"1.2.3.", false},
+          Case{" 1.2.3.4", false}, Case{"1.2.3.4 ", false}, Case{"1..2.3", false}, Case{"1.2.3.1000", false},
+          Case{"-1.2.3.4", false}, Case{"", false}})
         EXPECT_EQ(DottedQuad::Parse(c.text).has_value(), c.ok) << c.text;
     EXPECT_EQ(DottedQuad::Format(*DottedQuad::Parse("192.168.200.7")), "192.168.200.7");
 
@@ -398,8 +409,9 @@ TEST(CamsimDottedQuad, ParsesStrictlyAndKnowsNetmasks) {
         DottedQuad::Bytes mask;
         std::optional<int> prefix;
     };
-    for (const Mask& m : {Mask{{255, 255, 255, 0}, 24}, Mask{{255, 255, 255, 255}, 32}, Mask{{0, 0, 0, 0}, 0},
-                          Mask{{255, 255, 254, 0}, 23}, Mask{{128, 0, 0, 0}, 1}, Mask{{255, 0, 255, 0}, std::nullopt},
-                          Mask{{0, 255, 255, 255}, std::nullopt}, Mask{{255, 255, 255, 1}, std::nullopt}})
+    for (const Mask& m :
+         {Mask{{255, 255, 255, 0}, 24}, Mask{{255, 255, 255, 255}, 32}, Mask{{0, 0, 0, 0}, 0},
+          Mask{{255, 255, 254, 0}, 23}, Mask{{128, 0, 0, 0}, 1}, Mask{{255, 0, 255, 0}, std::nullopt},
+          Mask{{0, 255, 255, 255}, std::nullopt}, Mask{{255, 255, 255, 1}, std::nullopt}})
         EXPECT_EQ(DottedQuad::PrefixLength(m.mask), m.prefix) << DottedQuad::Format(m.mask);
 }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include <grp.h>
-#include <sys/wait.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/host/SettingsPath.h"

@@ -10,8 +10,15 @@ TEST(TextScan, LowBitsAsAtoiReads) {
         const char* text;
         std::uint32_t value;
     } cases[] = {
-        {"80", 80},           {"  42abc", 42},     {"+7", 7},        {"-1", 0xFFFFFFFFu}, {"", 0},
-        {"abc", 0},           {"- 5", 0},          {"70000", 70000}, {"4294967296", 0},   // 2^32 wraps
+        {"80", 80},
+        {"  42abc", 42},
+        {"+7", 7},
+        {"-1", 0xFFFFFFFFu},
+        {"", 0},
+        {"abc", 0},
+        {"- 5", 0},
+        {"70000", 70000},
+        {"4294967296", 0},                        // 2^32 wraps
         {"99999999999999999999999", 4135583743u}, // the number modulo 2^32
     };
     for (const Case& c : cases)
@@ -27,8 +34,13 @@ TEST(TextScan, ScanIntAsPercentDScans) {
         std::optional<long long> value;
         std::size_t to;
     } cases[] = {
-        {"67.1.61.0", 0, 67, 2},  {"67.1.61.0", 3, 1, 4},     {" -5x", 0, -5, 3},   {".5", 0, std::nullopt, 0},
-        {"", 0, std::nullopt, 0}, {"+", 0, std::nullopt, 0}, {"99999999999999999999999", 0, LLONG_MAX, 23},
+        {"67.1.61.0", 0, 67, 2},
+        {"67.1.61.0", 3, 1, 4},
+        {" -5x", 0, -5, 3},
+        {".5", 0, std::nullopt, 0},
+        {"", 0, std::nullopt, 0},
+        {"+", 0, std::nullopt, 0},
+        {"99999999999999999999999", 0, LLONG_MAX, 23},
     };
     for (const Case& c : cases) {
         std::size_t pos = c.from;

@@ -19,14 +19,15 @@ TEST(MainTexts, BytesOfChosenSlots) {
         {kEnglish, kSlotTitle, "IP Brenvik"},
         {kEnglish, kSlotSubnetMismatch, "Submask not match"},
         {kEnglish, kSlotMenuAbout, "About Brenvik"},
-        {kGerman, kSlotIpMatch, "\x45\x69\x6E\x20\x53\x63\x68\x6C\xA8\xB9\x73\x73\x65\x6C\x73\x70\x69\x65\x6C"},
+        {kGerman, kSlotIpMatch,
+         "\x45\x69\x6E\x20\x53\x63\x68\x6C\xA8\xB9\x73\x73\x65\x6C\x73\x70\x69\x65\x6C"},
         {kGerman, kSlotColumnName, "Gertename"},
         {kGerman, kSlotMenuAbout, "ber IP-Kamera-Tool"},
         {kPolish, kSlotSubnetMismatch, "Nieprawidlowa maska"},
-        {kSimplifiedChinese, kSlotLanguageLabel, "\xD3\xEF\xD1\xD4"},                    // 语言
-        {kTraditionalChinese, kSlotLanguageLabel, "\xD5\x5A\xD1\xD4"},                   // 語言
-        {kTraditionalChinese, kSlotMenuAbout, "\xEA\x50\xEC\xB6\x42renvik"},             // 關於Brenvik, no blank
-        {kSimplifiedChinese, kSlotMenuAbout, "\xB9\xD8\xD3\xDA Brenvik"},               // 关于 Brenvik
+        {kSimplifiedChinese, kSlotLanguageLabel, "\xD3\xEF\xD1\xD4"},        // 语言
+        {kTraditionalChinese, kSlotLanguageLabel, "\xD5\x5A\xD1\xD4"},       // 語言
+        {kTraditionalChinese, kSlotMenuAbout, "\xEA\x50\xEC\xB6\x42renvik"}, // 關於Brenvik, no blank
+        {kSimplifiedChinese, kSlotMenuAbout, "\xB9\xD8\xD3\xDA Brenvik"},    // 关于 Brenvik
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::string(MainText(c.language, c.slot)), c.bytes) << c.language << "/" << c.slot;
@@ -39,8 +40,8 @@ TEST(MainTexts, EveryTextFitsItsSlot) {
 }
 
 TEST(MainTexts, ComboEntries) {
-    const char* expected[] = {"English", "\xB7\xB1\xF3\x77\xD6\xD0\xCE\xC4", "\xBC\xF2\xCC\xE5\xD6\xD0\xCE\xC4",
-                              "Deutsch", "Polski"};
+    const char* expected[] = {"English", "\xB7\xB1\xF3\x77\xD6\xD0\xCE\xC4",
+                              "\xBC\xF2\xCC\xE5\xD6\xD0\xCE\xC4", "Deutsch", "Polski"};
     for (int i = 0; i < kLanguageCount; ++i)
         EXPECT_STREQ(LanguageName(i), expected[i]);
 }
@@ -55,7 +56,7 @@ TEST(DialogTexts, ChosenTexts) {
 }
 
 class LanguageSettingTest : public ::testing::Test {
-protected:
+  protected:
     void Write(const std::string& text) { testenv::WriteFile(path, text); }
     testenv::TempDir dir;
     std::string path = dir.File("sys.ini");
@@ -68,8 +69,8 @@ TEST_F(LanguageSettingTest, StoredValues) {
         const char* file;
         int index;
     } cases[] = {
-        {"[SYSTEM]\nLANGUAGE=3\n", 3}, {"[SYSTEM]\nLANGUAGE=9\n", 2},    {"[SYSTEM]\nLANGUAGE=-1\n", 2},
-        {"[SYSTEM]\nLANGUAGE=0\n", 0}, {"[SYSTEM]\nOTHER=4\n", 0},       {"[OTHER]\nLANGUAGE=4\n", 0},
+        {"[SYSTEM]\nLANGUAGE=3\n", 3}, {"[SYSTEM]\nLANGUAGE=9\n", 2},   {"[SYSTEM]\nLANGUAGE=-1\n", 2},
+        {"[SYSTEM]\nLANGUAGE=0\n", 0}, {"[SYSTEM]\nOTHER=4\n", 0},      {"[OTHER]\nLANGUAGE=4\n", 0},
         {"[SYSTEM]\nLANGUAGE=4\n", 4}, {"[SYSTEM]\nLANGUAGE=abc\n", 0},
     };
     for (const Case& c : cases) {
@@ -78,7 +79,8 @@ TEST_F(LanguageSettingTest, StoredValues) {
     }
     Write("[SYSTEM]\nLANGUAGE=9\n");
     ReadLanguageIndex(path);
-    EXPECT_EQ(testenv::ReadFile(path), "[SYSTEM]\nLANGUAGE=9\n") << "an out-of-range value is not written back";
+    EXPECT_EQ(testenv::ReadFile(path), "[SYSTEM]\nLANGUAGE=9\n")
+        << "an out-of-range value is not written back";
 }
 
 TEST_F(LanguageSettingTest, StoreThenRead) {

@@ -13,9 +13,9 @@ TEST(IpMatch, HostNumberOf) {
         bool ok;
         int host;
     } cases[] = {
-        {"192.168.1.13", true, 13}, {"10.0.0.255", true, 255}, {"1..2.3.4", true, 4},  {"1.2.3", false, 0},
-        {"1.2.3.4.5", false, 0},    {"", false, 0},            {"1.2.3.300", false, 0}, {"1.2.3.-1", false, 0},
-        {"1.2.3.x", true, 0},
+        {"192.168.1.13", true, 13}, {"10.0.0.255", true, 255}, {"1..2.3.4", true, 4},
+        {"1.2.3", false, 0},        {"1.2.3.4.5", false, 0},   {"", false, 0},
+        {"1.2.3.300", false, 0},    {"1.2.3.-1", false, 0},    {"1.2.3.x", true, 0},
     };
     for (const Case& c : cases) {
         int host = -7;

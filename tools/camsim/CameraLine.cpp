@@ -42,7 +42,7 @@ struct Pair {
 // Splits at unescaped commas and resolves the escapes of each value.
 std::vector<Pair> Split(std::string_view line) {
     std::vector<Pair> pairs;
-    std::string raw;  // text of the current pair up to '=' (the key), escapes not yet resolved
+    std::string raw; // text of the current pair up to '=' (the key), escapes not yet resolved
     std::string value;
     bool inValue = false;
     auto finish = [&] {
@@ -93,7 +93,8 @@ long Number(const std::string& key, const std::string& value, long min, long max
     long n = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (ec != std::errc() || end != value.data() + value.size() || value.empty() || n < min || n > max)
-        Bad(key, "'" + value + "' is not a number from " + std::to_string(min) + " to " + std::to_string(max));
+        Bad(key,
+            "'" + value + "' is not a number from " + std::to_string(min) + " to " + std::to_string(max));
     return n;
 }
 

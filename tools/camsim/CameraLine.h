@@ -15,7 +15,7 @@ namespace camsim {
 // dhcp (0, 1), res1, res2, res3 (reserved bytes in hex), delay (ms). In a value, \, is a comma, \\ a
 // backslash and \xNN the byte NN. Keys are trimmed of blanks, values are taken as they stand.
 class CameraLine {
-public:
+  public:
     // Sets on camera the keys the line names. Throws std::invalid_argument naming the bad key.
     static void Apply(std::string_view line, SimCamera& camera);
 

@@ -47,8 +47,9 @@ std::string DatagramLog::Now() {
     gmtime_r(&ts.tv_sec, &utc);
     std::array<char, 64> text{};
     constexpr long kNanosPerMicro = 1000;
-    std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%06ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ts.tv_nsec / kNanosPerMicro);
+    std::snprintf(text.data(), text.size(), "%04d-%02d-%02dT%02d:%02d:%02d.%06ldZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  ts.tv_nsec / kNanosPerMicro);
     return text.data();
 }
 

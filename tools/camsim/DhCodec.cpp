@@ -67,7 +67,9 @@ NetworkChange DhCodec::SetChange(std::span<const std::uint8_t> datagram) {
     return change;
 }
 
-std::vector<std::uint8_t> DhCodec::SearchReply(const SimCamera& camera) { return Packet(kSearchReply, camera); }
+std::vector<std::uint8_t> DhCodec::SearchReply(const SimCamera& camera) {
+    return Packet(kSearchReply, camera);
+}
 
 std::vector<std::uint8_t> DhCodec::SetReply(const SimCamera& camera, std::uint32_t status) {
     std::vector<std::uint8_t> packet = Packet(kSetReply, camera);

@@ -14,7 +14,7 @@ namespace camsim {
 // The camera side of the DH protocol on UDP 8600: every packet is "DH" (0x44 0x48), a 16-bit
 // little-endian command, then the 320-byte record where the command carries one.
 class DhCodec {
-public:
+  public:
     static constexpr std::uint16_t kPort = 8600;
     // Wire values: never change them.
     static constexpr std::uint16_t kSearch = 0x0101;

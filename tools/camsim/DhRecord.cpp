@@ -13,7 +13,8 @@ void PutText(DhRecord::Bytes& record, DhRecord::Field field, const std::string& 
 template <std::size_t N>
 void PutBytes(DhRecord::Bytes& record, DhRecord::Field field, const std::array<std::uint8_t, N>& bytes) {
     static_assert(N > 0);
-    std::copy_n(bytes.begin(), std::min(N, field.width), record.begin() + static_cast<std::ptrdiff_t>(field.offset));
+    std::copy_n(bytes.begin(), std::min(N, field.width),
+                record.begin() + static_cast<std::ptrdiff_t>(field.offset));
 }
 
 } // namespace

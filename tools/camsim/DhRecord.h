@@ -13,7 +13,7 @@ namespace camsim {
 // The 320-byte camera record of the DH protocol, as camsim lays it out by itself: fixed-width fields
 // at fixed offsets, texts NUL-padded, the HTTP port little-endian. Never reorder or resize a field.
 class DhRecord {
-public:
+  public:
     static constexpr std::size_t kSize = 320;
     using Bytes = std::array<std::uint8_t, kSize>;
     using View = std::span<const std::uint8_t, kSize>;

@@ -10,7 +10,7 @@ namespace camsim {
 
 // Four numbers 0 to 255 joined by dots: IPv4 addresses and the MO_I firmware versions alike.
 class DottedQuad {
-public:
+  public:
     using Bytes = std::array<std::uint8_t, 4>;
 
     // Strict: exactly four parts of one to three decimal digits, each at most 255, nothing else.

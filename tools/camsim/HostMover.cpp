@@ -64,7 +64,8 @@ std::string RunIp(const std::vector<std::string>& args) {
 
 HostMover::HostMover(std::string ifname) : m_ifname(std::move(ifname)) {}
 
-std::string HostMover::Move(const std::string& oldIp, const std::string& newIp, const std::string& newMask) const {
+std::string HostMover::Move(const std::string& oldIp, const std::string& newIp,
+                            const std::string& newMask) const {
     const auto mask = DottedQuad::Parse(newMask);
     const auto prefix = mask ? DottedQuad::PrefixLength(*mask) : std::nullopt;
     if (!DottedQuad::Parse(newIp) || !prefix)
@@ -72,13 +73,15 @@ std::string HostMover::Move(const std::string& oldIp, const std::string& newIp, 
     // Delete first: deleting a primary address also deletes the secondaries of its subnet, which
     // would take the new address with it were it added first.
     if (const auto held = HeldPrefix(m_ifname, oldIp)) {
-        if (std::string error = RunIp({"address", "del", oldIp + "/" + std::to_string(*held), "dev", m_ifname});
+        if (std::string error =
+                RunIp({"address", "del", oldIp + "/" + std::to_string(*held), "dev", m_ifname});
             !error.empty())
             return error;
     }
     if (HeldPrefix(m_ifname, newIp))
         return {};
-    return RunIp({"address", "add", newIp + "/" + std::to_string(*prefix), "broadcast", "+", "dev", m_ifname});
+    return RunIp(
+        {"address", "add", newIp + "/" + std::to_string(*prefix), "broadcast", "+", "dev", m_ifname});
 }
 
 } // namespace camsim

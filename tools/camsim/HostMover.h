@@ -7,7 +7,7 @@ namespace camsim {
 // Makes a camera's new address real on its host: the interface gives up the camera's old address and
 // takes the new one, so the next search and any unicast find the host there.
 class HostMover {
-public:
+  public:
     explicit HostMover(std::string ifname);
 
     // Deletes oldIp (with whatever prefix the interface holds it) from the interface when it is
@@ -17,7 +17,7 @@ public:
 
     const std::string& Interface() const { return m_ifname; }
 
-private:
+  private:
     std::string m_ifname;
 };
 

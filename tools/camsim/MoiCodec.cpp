@@ -67,8 +67,10 @@ std::string Address(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return DottedQuad::Format({bytes[offset], bytes[offset + 1], bytes[offset + 2], bytes[offset + 3]});
 }
 
-void PutText(std::vector<std::uint8_t>& packet, std::size_t offset, std::size_t width, const std::string& text) {
-    std::copy_n(text.begin(), std::min(width, text.size()), packet.begin() + static_cast<std::ptrdiff_t>(offset));
+void PutText(std::vector<std::uint8_t>& packet, std::size_t offset, std::size_t width,
+             const std::string& text) {
+    std::copy_n(text.begin(), std::min(width, text.size()),
+                packet.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 void PutQuad(std::vector<std::uint8_t>& packet, std::size_t offset, const std::string& text) {

@@ -17,7 +17,7 @@ namespace camsim {
 // little-endian) at 15, four reserved bytes. In payloads the HTTP port is big-endian and an address
 // is four bytes, first number first.
 class MoiCodec {
-public:
+  public:
     static constexpr std::uint16_t kPort = 10000;
     static constexpr std::size_t kHeaderSize = 23;
     // Wire values: never change them.

@@ -34,8 +34,8 @@ DottedQuad::Bytes NthAddress(const DottedQuad::Bytes& base, long n) {
         while (!usable(v))
             ++v;
     }
-    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-            static_cast<std::uint8_t>(v)};
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
 } // namespace

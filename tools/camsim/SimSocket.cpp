@@ -37,7 +37,9 @@ SimSocket::SimSocket(std::uint16_t port) : m_port(port) {
     }
 }
 
-SimSocket::~SimSocket() { close(m_fd); }
+SimSocket::~SimSocket() {
+    close(m_fd);
+}
 
 std::optional<Received> SimSocket::Receive() const {
     Received r;

@@ -20,7 +20,7 @@ struct Received {
 // A UDP socket on the wildcard address, with SO_BROADCAST and SO_REUSEADDR, that reports each
 // datagram's arrival interface and destination (IP_PKTINFO) and sends out of a chosen interface.
 class SimSocket {
-public:
+  public:
     // Throws std::runtime_error when the port cannot be bound.
     explicit SimSocket(std::uint16_t port);
     ~SimSocket();
@@ -36,10 +36,12 @@ public:
     // Sends out of interface ifindex (so a limited broadcast needs no route, and a unicast reaches a
     // searcher outside the camera's subnet on the same segment), from source when it is one of this
     // host's addresses, else from the interface's own. Returns 0 or the errno of the failure.
-    int Send(const sockaddr_in& to, int ifindex, const std::string& source, std::span<const std::uint8_t> bytes) const;
+    int Send(const sockaddr_in& to, int ifindex, const std::string& source,
+             std::span<const std::uint8_t> bytes) const;
 
-private:
-    int SendFrom(const sockaddr_in& to, int ifindex, in_addr source, std::span<const std::uint8_t> bytes) const;
+  private:
+    int SendFrom(const sockaddr_in& to, int ifindex, in_addr source,
+                 std::span<const std::uint8_t> bytes) const;
 
     int m_fd = -1;
     std::uint16_t m_port = 0;

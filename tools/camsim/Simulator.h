@@ -21,7 +21,7 @@ namespace camsim {
 // The cameras at work: one thread, one poll loop over the DH and MO_I sockets, and a queue of
 // answers that fall due after their delays.
 class Simulator {
-public:
+  public:
     // Opens the log and both ports. Throws std::runtime_error when it cannot.
     explicit Simulator(SimOptions options);
 
@@ -29,7 +29,7 @@ public:
     // exit status.
     int Run(const std::atomic<bool>& stop);
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
     enum class AnswerKind { DhSearch, DhSet, MoiSearch };
     struct Answer {

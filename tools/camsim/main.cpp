@@ -20,7 +20,9 @@ constexpr int kExitRefused = 3;
 std::atomic<bool> g_stop{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void OnStopSignal(int /*signal*/) { g_stop.store(true); }
+extern "C" void OnStopSignal(int /*signal*/) {
+    g_stop.store(true);
+}
 
 void InstallStopHandlers() {
     struct sigaction action {};

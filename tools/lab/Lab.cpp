@@ -2,6 +2,7 @@
 
 #include "tools/lab/Process.h"
 
+#include <arpa/inet.h>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -11,7 +12,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -57,7 +57,9 @@ bool IsValidName(const std::string& name) {
     return true;
 }
 
-std::string NamespacePath(const std::string& fullName) { return std::string(kNetnsDir) + "/" + fullName; }
+std::string NamespacePath(const std::string& fullName) {
+    return std::string(kNetnsDir) + "/" + fullName;
+}
 
 std::string MakeScratchDir() {
     const char* tmp = std::getenv("TMPDIR");
@@ -114,7 +116,9 @@ Lab::Lab(const std::function<NamespaceFacts()>& probe) {
     }
 }
 
-Lab::~Lab() { Cleanup(); }
+Lab::~Lab() {
+    Cleanup();
+}
 
 void Lab::Cleanup() noexcept {
     for (const int pid : m_spawned)
@@ -228,7 +232,8 @@ std::string Lab::Link(const std::string& host, const std::string& pcCidr, const 
     Node& pc = m_nodes.front();
     std::string pcIf = NextInterface(pc);
     const std::string hostIf = NextInterface(h);
-    Ip({"-n", m_pc, "link", "add", "name", pcIf, "type", "veth", "peer", "name", hostIf, "netns", h.fullName});
+    Ip({"-n", m_pc, "link", "add", "name", pcIf, "type", "veth", "peer", "name", hostIf, "netns",
+        h.fullName});
     m_links.push_back(LinkEnds{pcIf, h.fullName, hostIf});
     Configure(m_pc, pcIf, pcCidr);
     Configure(h.fullName, hostIf, hostCidr);
@@ -363,9 +368,13 @@ Lab::Camsim Lab::StartCamsim(const std::string& host, const std::vector<std::str
     return sim;
 }
 
-std::string Lab::CamsimPath() { return TAVLIN_CAMSIM_PATH; }
+std::string Lab::CamsimPath() {
+    return TAVLIN_CAMSIM_PATH;
+}
 
-std::string Lab::BuildDir() { return TAVLIN_BUILD_DIR; }
+std::string Lab::BuildDir() {
+    return TAVLIN_BUILD_DIR;
+}
 
 bool Lab::WaitForFile(const std::string& path, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -392,8 +401,8 @@ std::vector<std::string> Lab::ReadLines(const std::string& path) {
     return lines; // a last line without its newline is still being written
 }
 
-std::vector<std::string> Lab::WaitForLines(const std::string& path, const std::string& needle, std::size_t count,
-                                           std::chrono::milliseconds timeout) {
+std::vector<std::string> Lab::WaitForLines(const std::string& path, const std::string& needle,
+                                           std::size_t count, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         std::vector<std::string> matching;

@@ -25,7 +25,7 @@ namespace lab {
 // Namespaces are per thread: the Lab moves the thread that constructs it, and every thread that thread
 // starts afterwards, into the pc. Use one Lab from one thread.
 class Lab {
-public:
+  public:
     // Refuses (std::runtime_error) in the machine's own network namespace (NamespaceGuard), then
     // moves the calling thread into a fresh pc namespace with loopback up.
     Lab();
@@ -98,7 +98,7 @@ public:
     // The complete (newline-ended) lines of path; none when it does not exist.
     static std::vector<std::string> ReadLines(const std::string& path);
 
-private:
+  private:
     struct LinkEnds {
         std::string pcIf;
         std::string host;

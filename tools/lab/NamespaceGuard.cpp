@@ -61,15 +61,17 @@ std::string NamespaceGuard::Refusal(const NamespaceFacts& facts) {
     }
     if (!foreign.empty())
         return "the machine's network namespace cannot be read and this one holds interfaces the lab "
-               "did not make (" + foreign + "): probably the machine's own";
+               "did not make (" +
+               foreign + "): probably the machine's own";
     return {};
 }
 
 void NamespaceGuard::Require(const std::function<NamespaceFacts()>& probe) {
     const std::string refusal = Refusal(probe());
     if (!refusal.empty())
-        throw std::runtime_error("refusing to run: " + refusal +
-                                 "; run inside a private network namespace (unshare --net, see scripts/test)");
+        throw std::runtime_error(
+            "refusing to run: " + refusal +
+            "; run inside a private network namespace (unshare --net, see scripts/test)");
 }
 
 } // namespace lab

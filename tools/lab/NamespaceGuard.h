@@ -22,7 +22,7 @@ struct NamespaceFacts {
 // on a network that is not ours. The guard decides from NamespaceFacts, so the decision is tested
 // with made-up facts, while Probe() reads the real ones.
 class NamespaceGuard {
-public:
+  public:
     // Every interface the lab makes starts with this, in the pc, host and segment namespaces alike.
     static constexpr std::string_view kLabPrefix = "tvl";
 

@@ -19,7 +19,9 @@ namespace {
 // Where iproute2 and friends live; PATH of a non-root shell often lacks them.
 constexpr const char* kSbinDirs = "/usr/local/sbin:/usr/sbin:/sbin";
 
-bool IsExecutable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+bool IsExecutable(const std::string& path) {
+    return access(path.c_str(), X_OK) == 0;
+}
 
 int DecodeStatus(int status) {
     if (WIFEXITED(status))
@@ -72,7 +74,7 @@ std::optional<int> WaitUntil(int pid, std::chrono::steady_clock::time_point dead
 
 // posix_spawn's attribute and file-action objects, released on every path.
 class SpawnSetup {
-public:
+  public:
     SpawnSetup() {
         posix_spawnattr_init(&attr);
         posix_spawn_file_actions_init(&actions);
@@ -133,7 +135,8 @@ int Process::Spawn(const std::vector<std::string>& argv, const std::string& outp
     posix_spawnattr_setpgroup(&setup.attr, 0);
     posix_spawnattr_setsigmask(&setup.attr, &none);
     posix_spawnattr_setsigdefault(&setup.attr, &all);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&setup.attr,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!outputFile.empty()) {

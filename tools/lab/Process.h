@@ -10,7 +10,7 @@ namespace lab {
 // Starting programs without a shell: every argv element reaches the program as it is, so no text in
 // it is ever interpreted. A child inherits the network namespace of the thread that starts it.
 class Process {
-public:
+  public:
     // Full path of a program. A name with a slash is taken as it is; other names are looked up in
     // PATH and then in the sbin folders, where ip lives. Empty when not found.
     static std::string FindProgram(const std::string& name);

@@ -34,8 +34,8 @@ std::string AddressText(const in_addr& addr) {
 }
 
 int Millis(std::chrono::steady_clock::duration d) {
-    return static_cast<int>(std::max<std::int64_t>(
-        0, std::chrono::duration_cast<std::chrono::milliseconds>(d).count()));
+    return static_cast<int>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(d).count()));
 }
 
 } // namespace
@@ -53,8 +53,8 @@ UdpPeer::UdpPeer(std::uint16_t port, const std::string& device, const std::strin
         errno = saved;
         Fail("setsockopt");
     }
-    if (!device.empty() &&
-        setsockopt(m_fd, SOL_SOCKET, SO_BINDTODEVICE, device.c_str(), static_cast<socklen_t>(device.size())) != 0) {
+    if (!device.empty() && setsockopt(m_fd, SOL_SOCKET, SO_BINDTODEVICE, device.c_str(),
+                                      static_cast<socklen_t>(device.size())) != 0) {
         const int saved = errno;
         close(m_fd);
         errno = saved;
@@ -95,8 +95,8 @@ std::uint16_t UdpPeer::Port() const {
 
 void UdpPeer::Send(const std::string& ip, std::uint16_t port, std::span<const std::uint8_t> bytes) const {
     const sockaddr_in addr = MakeAddress(ip, port);
-    const ssize_t n = sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&addr),
-                             sizeof addr);
+    const ssize_t n =
+        sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     if (n < 0 || static_cast<std::size_t>(n) != bytes.size())
         Fail("sendto " + ip + ":" + std::to_string(port));
 }

@@ -22,7 +22,7 @@ struct Datagram {
 // A raw UDP endpoint for lab tests: sends exact bytes and reports exactly what arrived. It belongs to
 // the network namespace of the thread that opens it (use Lab::InHost to open one in a host).
 class UdpPeer {
-public:
+  public:
     // Bound to bindAddr:port (0: any free port) with SO_BROADCAST and SO_REUSEADDR. A device ties the
     // socket to that interface: a broadcast then leaves through it, with no route needed, and only
     // what arrives on it is received. Throws std::runtime_error on failure.
@@ -47,7 +47,7 @@ public:
     std::vector<Datagram> ReceiveMany(std::size_t count, std::chrono::milliseconds quiet,
                                       std::chrono::milliseconds limit) const;
 
-private:
+  private:
     int m_fd = -1;
 };
 
