@@ -1,5 +1,6 @@
 #include "res/Images.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -71,17 +72,22 @@ void DrawText(ui::Image& img, int x, int y, int scale, const char* text, std::ui
 
 } // namespace
 
-ui::Image AppIcon() {
-    ui::Image img{128, 128, std::vector<std::uint32_t>(std::size_t{128} * 128, 0)};
+ui::Image AppIcon(int size) {
+    ui::Image img{
+        size, size,
+        std::vector<std::uint32_t>(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), 0)};
+    // Laid out on a 128-unit grid; f is pixels per unit.
+    const double f = size / 128.0;
+    const auto units = [f](int u) { return static_cast<int>(std::lround(u * f)); };
     // Rounded tile, then the camera.
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) {
-            const double dx = std::max(0.0, std::abs(x + 0.5 - 64) - 46),
-                         dy = std::max(0.0, std::abs(y + 0.5 - 64) - 46);
-            if (std::hypot(dx, dy) <= 16)
-                Pixel(img, x, y) = Rgb(232, 240, 250 - y / 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double dx = std::max(0.0, std::abs(x + 0.5 - 64 * f) - 46 * f),
+                         dy = std::max(0.0, std::abs(y + 0.5 - 64 * f) - 46 * f);
+            if (std::hypot(dx, dy) <= 16 * f)
+                Pixel(img, x, y) = Rgb(232, 240, 250 - static_cast<int>(y / f) / 4);
         }
-    DrawCamera(img, 22, 34, 56);
+    DrawCamera(img, units(22), units(34), units(56));
     return img;
 }
 
@@ -97,7 +103,7 @@ ui::Image Banner() {
 }
 
 void RegisterImages() {
-    ui::RegisterImage(kIdrMainFrame, AppIcon());
+    ui::RegisterImage(kIdrMainFrame, AppIcon(kAppIconSize));
     ui::RegisterImage(kIdbBanner, Banner());
 }
 

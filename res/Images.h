@@ -4,8 +4,11 @@
 
 namespace res {
 
-// Icon 128 (128 x 128) and the banner bitmap 136 (194 x 26), drawn in code.
-ui::Image AppIcon();
+// Icon 128 is drawn at this size; the installed icons are drawn from the same shapes at other sizes.
+inline constexpr int kAppIconSize = 128;
+
+// The application icon, size x size pixels, and the banner bitmap 136 (194 x 26), drawn in code.
+ui::Image AppIcon(int size);
 ui::Image Banner();
 
 // Registers both with the window layer under their resource numbers.

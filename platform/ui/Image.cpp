@@ -25,18 +25,21 @@ const Image* FindImage(int resourceId) {
     return it == Registry().end() ? nullptr : &it->second;
 }
 
-QImage RegisteredQImage(int resourceId) {
-    const Image* image = FindImage(resourceId);
-    if (image == nullptr || image->width <= 0 || image->height <= 0 ||
-        image->pixels.size() <
-            static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height))
+QImage ToQImage(const Image& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
         return {};
-    QImage out(image->width, image->height, QImage::Format_ARGB32);
-    const std::size_t rowBytes = static_cast<std::size_t>(image->width) * sizeof(std::uint32_t);
-    for (int y = 0; y < image->height; ++y)
-        std::memcpy(out.scanLine(y), image->pixels.data() + static_cast<std::size_t>(y) * image->width,
+    QImage out(image.width, image.height, QImage::Format_ARGB32);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * sizeof(std::uint32_t);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(out.scanLine(y), image.pixels.data() + static_cast<std::size_t>(y) * image.width,
                     rowBytes);
     return out;
+}
+
+QImage RegisteredQImage(int resourceId) {
+    const Image* image = FindImage(resourceId);
+    return image == nullptr ? QImage() : ToQImage(*image);
 }
 
 } // namespace ui
