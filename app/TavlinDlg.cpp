@@ -91,8 +91,9 @@ bool CTavlinDlg::OnInitDialog() {
     SetIcon(res::kIdrMainFrame, true);
     SetIcon(res::kIdrMainFrame, false);
 
-    m_settingsPath = host::ResolveSettingsFile(m_exeDir, kSettingsFile);
-    m_nLanguage = i18n::ReadLanguageIndex(m_settingsPath);
+    const host::SettingsFiles settings = host::ResolveSettingsFiles(m_exeDir, kSettingsFile);
+    m_settingsPath = settings.write;
+    m_nLanguage = i18n::ReadLanguageIndex(settings.read);
     LoadTexts(m_nLanguage);
 
     ui::ListView list = List(res::kIdcCameraList);

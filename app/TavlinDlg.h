@@ -48,6 +48,7 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     CameraList* Cameras() { return m_cameraList.get(); }
     CDhSearcher* DhSearcher() { return m_pDhSearcher.get(); }
     CMoiSearcher* MoiSearcher() { return m_pMoiSearcher.get(); }
+    // Where a language change is stored.
     const std::string& SettingsPath() const { return m_settingsPath; }
     int Language() const { return m_nLanguage; }
     const char* Text(int slot) const { return m_szTexts[slot]; }

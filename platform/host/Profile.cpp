@@ -146,8 +146,35 @@ mode_t ModeForNewFile() {
     return kNewFileMode;
 }
 
+bool WriteAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Rewrites an existing file through a descriptor opened for writing: used where a replacement
+// could not carry the file's owner and group.
+bool WriteInPlace(const std::string& path, const std::string& data) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
 // Replaces path by data: written to a temporary file beside it and renamed over it, so a crash
-// leaves either the old file or the new one, never a cut one.
+// leaves either the old file or the new one, never a cut one. A rename needs only the folder's
+// permission, so an existing file's own is asked first: a file the user may not write (an
+// administrator's locked setting, a read-only mount, an immutable file) is not replaced, and a
+// replaced file keeps its mode, owner and group.
 bool ReplaceFile(const std::string& path, const std::string& data) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -161,22 +188,28 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
         fs::create_directories(target.parent_path(), ec);
 
     struct stat st {};
-    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : ModeForNewFile();
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
+        // Opening for writing asks the kernel exactly what a write would: mode bits, ACLs, the mount.
+        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (probe < 0)
+            return false;
+        ::close(probe);
+    }
+    const mode_t mode = exists ? (st.st_mode & 07777) : ModeForNewFile();
     std::string tmp = target.string() + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0)
         return false;
-    bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
+    struct stat made {};
+    const bool sameOwner = ::fstat(fd, &made) == 0 && made.st_uid == st.st_uid && made.st_gid == st.st_gid;
+    if (exists && !sameOwner && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // May write the file but not give a new one its owner: write it where it is.
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return WriteInPlace(target.string(), data);
     }
-    ok = ok && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
     if (!ok)

@@ -30,10 +30,12 @@ std::string ExecutableDirectory() {
     return exe.parent_path().string();
 }
 
-std::string ResolveSettingsFile(const std::string& exeDir, const std::string& fileName) {
+SettingsFiles ResolveSettingsFiles(const std::string& exeDir, const std::string& fileName) {
     std::error_code ec;
-    if (!exeDir.empty() && std::filesystem::is_directory(exeDir, ec) && ::access(exeDir.c_str(), W_OK) == 0)
-        return (std::filesystem::path(exeDir) / fileName).string();
+    const bool exeDirUsable = !exeDir.empty() && std::filesystem::is_directory(exeDir, ec);
+    const std::string besideExe = (std::filesystem::path(exeDir) / fileName).string();
+    if (exeDirUsable && ::access(exeDir.c_str(), W_OK) == 0)
+        return {besideExe, besideExe};
 
     // XDG base directories: a relative $XDG_CONFIG_HOME is invalid and ignored.
     std::filesystem::path base;
@@ -41,7 +43,10 @@ std::string ResolveSettingsFile(const std::string& exeDir, const std::string& fi
         base = xdg;
     else
         base = std::filesystem::path(HomeDirectory()) / ".config";
-    return (base / kAppFolder / fileName).string();
+    const std::string perUser = (base / kAppFolder / fileName).string();
+    if (!exeDirUsable || std::filesystem::exists(perUser, ec))
+        return {perUser, perUser};
+    return {besideExe, perUser};
 }
 
 } // namespace host

@@ -2,6 +2,7 @@
 // The searchers are real: these tests run inside a private network namespace with only loopback, so
 // they open no slot and send nothing anywhere.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "res/ResourceIds.h"
 #include "search/DhSearcher.h"
 #include "search/MoiSearcher.h"
+#include "tests/support/ReadOnlyMount.h"
 #include "tests/support/UiTestEnv.h"
 #include "tools/lab/NamespaceGuard.h"
 
@@ -157,6 +159,40 @@ TEST_F(MainWindowTest, PickingALanguageRelabelsRebuildsAndStores) {
     dlg.reset();
     auto next = Open();
     EXPECT_EQ(next->Language(), 3) << "the next start reads the stored choice";
+}
+
+// A program installed in a folder the user may not write: the sys.ini installed with it gives the
+// language until the user picks one, which goes to the user's own file and is read from there on.
+TEST_F(MainWindowTest, LanguageInstalledBesideAReadOnlyProgram) {
+    testenv::WriteFile(dir.File("sys.ini"), "[SYSTEM]\nLANGUAGE=3\n");
+    const testenv::ReadOnlyMount installed(dir.Path());
+    if (installed.Path().empty())
+        GTEST_SKIP() << "no read-only folder: " << installed.Why();
+    testenv::TempDir config;
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string restore = oldXdg ? oldXdg : "";
+    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    const std::string perUser = config.File("tavlin/sys.ini");
+    {
+        CTavlinDlg first(installed.Path());
+        ASSERT_TRUE(first.Create());
+        EXPECT_EQ(first.Language(), 3) << "the installed choice";
+        EXPECT_EQ(first.SettingsPath(), perUser);
+        first.Combo(res::kIdcLanguageCombo).SetCurSel(4);
+        first.OnLanguageChange();
+        EXPECT_EQ(first.GetWindowText(), "Wyszukiwarka");
+    }
+    EXPECT_EQ(testenv::ReadFile(perUser), "[SYSTEM]\nLANGUAGE=4\n");
+    EXPECT_EQ(testenv::ReadFile(dir.File("sys.ini")), "[SYSTEM]\nLANGUAGE=3\n");
+    {
+        CTavlinDlg next(installed.Path());
+        ASSERT_TRUE(next.Create());
+        EXPECT_EQ(next.Language(), 4) << "the user's own choice from now on";
+    }
+    if (oldXdg)
+        ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(MainWindowTest, ListRulesThroughTheHandOver) {

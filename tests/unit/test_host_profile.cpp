@@ -7,8 +7,11 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/host/Profile.h"
+#include "tests/support/AsNobody.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -118,6 +121,65 @@ TEST_F(ProfileFile, WriteKeepsTheFileMode) {
     ASSERT_TRUE(host::WriteProfileString("SYSTEM", "LANGUAGE", "2", m_path));
     EXPECT_EQ(fs::status(m_path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A file the user may not write is left as it is, although its folder would allow a rename over it;
+// one the user may write, but whose owner is another, is written and keeps that owner.
+TEST_F(ProfileFile, WriteRespectsTheFilesPermission) {
+    const std::string locked = m_temp.File("locked.ini");
+    const std::string shared = m_temp.File("shared.ini");
+    testenv::WriteFile(locked, "[SYSTEM]\nLANGUAGE=1\n");
+    testenv::WriteFile(shared, "[SYSTEM]\nLANGUAGE=1\n");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(shared, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                ~fs::perms::others_exec);
+    fs::permissions(m_dir, fs::perms::all); // anyone may create and rename in the folder
+    struct stat before {};
+    ASSERT_EQ(::stat(locked.c_str(), &before), 0);
+
+    const auto written = [](const std::string& path) {
+        return std::string(host::WriteProfileString("SYSTEM", "LANGUAGE", "3", path) ? "written" : "refused");
+    };
+    std::string lockedResult;
+    std::string sharedResult;
+    if (::access(locked.c_str(), W_OK) != 0) {
+        lockedResult = written(locked); // a normal user: the bits bind this process itself
+    } else {
+        const auto answer = testenv::AsNobody([&] { return written(locked) + " " + written(shared); });
+        if (!answer)
+            GTEST_SKIP() << testenv::kNobodyUnavailable;
+        const auto blank = answer->find(' ');
+        lockedResult = answer->substr(0, blank);
+        sharedResult = blank == std::string::npos ? *answer : answer->substr(blank + 1);
+    }
+    EXPECT_EQ(lockedResult, "refused");
+    EXPECT_EQ(testenv::ReadFile(locked), "[SYSTEM]\nLANGUAGE=1\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(locked.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    if (!sharedResult.empty()) {
+        EXPECT_EQ(sharedResult, "written");
+        EXPECT_EQ(testenv::ReadFile(shared), "[SYSTEM]\nLANGUAGE=3\n");
+        ASSERT_EQ(::stat(shared.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid) << "the owner stays";
+    }
+    // Nothing else is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);
+}
+
+// Root may write anyone's file: the replacement keeps that file's owner and group.
+TEST_F(ProfileFile, WriteKeepsTheFilesOwner) {
+    Put("[SYSTEM]\nLANGUAGE=1\n");
+    constexpr uid_t kOther = 65534;
+    if (::chown(m_path.c_str(), kOther, kOther) != 0)
+        GTEST_SKIP() << "cannot give a file to user 65534 here (not root, or that user is not mapped)";
+    ASSERT_TRUE(host::WriteProfileString("SYSTEM", "LANGUAGE", "2", m_path));
+    struct stat st {};
+    ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOther);
+    EXPECT_EQ(st.st_gid, kOther);
+    EXPECT_EQ(Get(), "[SYSTEM]\nLANGUAGE=2\n");
 }
 
 } // namespace

@@ -1,17 +1,16 @@
-// Where sys.ini lives: beside the executable when that folder is writable, else under the user's
-// XDG configuration folder.
+// Where sys.ini is read and written: beside the executable when that folder is writable, else the
+// user's own under the XDG configuration folder, read from beside the executable until it exists.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/host/SettingsPath.h"
+#include "tests/support/ReadOnlyMount.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -60,65 +59,66 @@ TEST_F(SettingsPath, ExecutableDirectoryIsThisTestsFolder) {
 
 TEST_F(SettingsPath, WritableExecutableFolder) {
     const ScopedEnv xdg("XDG_CONFIG_HOME", "/somewhere/else");
-    EXPECT_EQ(host::ResolveSettingsFile(m_dir.string(), "sys.ini"), (m_dir / "sys.ini").string());
+    const host::SettingsFiles files = host::ResolveSettingsFiles(m_dir.string(), "sys.ini");
+    EXPECT_EQ(files.read, (m_dir / "sys.ini").string());
+    EXPECT_EQ(files.write, (m_dir / "sys.ini").string());
 }
 
 TEST_F(SettingsPath, UnusableExecutableFolderFallsBackToXdg) {
     const ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg/config");
-    EXPECT_EQ(host::ResolveSettingsFile((m_dir / "missing").string(), "sys.ini"),
-              "/xdg/config/tavlin/sys.ini");
-    EXPECT_EQ(host::ResolveSettingsFile("", "sys.ini"), "/xdg/config/tavlin/sys.ini");
     std::ofstream(m_dir / "file") << "not a folder";
-    EXPECT_EQ(host::ResolveSettingsFile((m_dir / "file").string(), "sys.ini"), "/xdg/config/tavlin/sys.ini");
+    for (const std::string& exeDir :
+         {(m_dir / "missing").string(), std::string(), (m_dir / "file").string()}) {
+        const host::SettingsFiles files = host::ResolveSettingsFiles(exeDir, "sys.ini");
+        EXPECT_EQ(files.read, "/xdg/config/tavlin/sys.ini") << exeDir;
+        EXPECT_EQ(files.write, "/xdg/config/tavlin/sys.ini") << exeDir;
+    }
 }
 
-TEST_F(SettingsPath, ReadOnlyExecutableFolderFallsBackToXdg) {
-    const ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg/config");
-    const fs::path readOnly = m_dir / "ro";
-    fs::create_directory(readOnly);
-    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(readOnly.c_str(), W_OK) != 0) {
-        EXPECT_EQ(host::ResolveSettingsFile(readOnly.string(), "sys.ini"), "/xdg/config/tavlin/sys.ini");
-        return;
+// A program installed in a folder the user may not write: its own sys.ini is read until the user has
+// one; the user's choice is always written to (and from then on read from) the per-user file.
+TEST_F(SettingsPath, ReadOnlyExecutableFolder) {
+    const fs::path installed = m_dir / "installed";
+    fs::create_directory(installed);
+    testenv::WriteFile((installed / "sys.ini").string(), "[SYSTEM]\nLANGUAGE=3\n");
+    const testenv::ReadOnlyMount readOnly(installed.string());
+    if (readOnly.Path().empty())
+        GTEST_SKIP() << "no read-only folder: " << readOnly.Why();
+    ASSERT_NE(::access(readOnly.Path().c_str(), W_OK), 0);
+    const fs::path xdgHome = m_dir / "xdg";
+    const ScopedEnv xdg("XDG_CONFIG_HOME", xdgHome.c_str());
+    const std::string perUser = (xdgHome / "tavlin" / "sys.ini").string();
+    const std::string besideExe = readOnly.Path() + "/sys.ini";
+
+    const struct {
+        const char* name;
+        bool perUserExists;
+        std::string read;
+    } cases[] = {
+        {"no per-user file yet", false, besideExe},
+        {"the user has chosen", true, perUser},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.perUserExists) {
+            fs::create_directories(xdgHome / "tavlin");
+            testenv::WriteFile(perUser, "[SYSTEM]\nLANGUAGE=4\n");
+        }
+        const host::SettingsFiles files = host::ResolveSettingsFiles(readOnly.Path(), "sys.ini");
+        EXPECT_EQ(files.read, c.read);
+        EXPECT_EQ(files.write, perUser);
     }
-    // Root may write anywhere, as an installed program's user may not: ask as user nobody instead.
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "allowed to write into a read-only folder without being root";
-    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::others_exec, fs::perm_options::add);
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(fds[0]);
-        constexpr uid_t kNobody = 65534;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(2);
-        const std::string path = host::ResolveSettingsFile(readOnly.string(), "sys.ini");
-        const bool written = ::write(fds[1], path.data(), path.size()) == static_cast<ssize_t>(path.size());
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(fds[1]);
-    std::string answer;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        answer.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(answer, "/xdg/config/tavlin/sys.ini");
 }
 
 TEST_F(SettingsPath, XdgDefaultIsHomeConfig) {
     const ScopedEnv home("HOME", "/home/someone");
     {
         const ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-        EXPECT_EQ(host::ResolveSettingsFile("", "sys.ini"), "/home/someone/.config/tavlin/sys.ini");
+        EXPECT_EQ(host::ResolveSettingsFiles("", "sys.ini").write, "/home/someone/.config/tavlin/sys.ini");
     }
     {
         const ScopedEnv xdg("XDG_CONFIG_HOME", "relative/dir"); // invalid by the XDG rules: ignored
-        EXPECT_EQ(host::ResolveSettingsFile("", "sys.ini"), "/home/someone/.config/tavlin/sys.ini");
+        EXPECT_EQ(host::ResolveSettingsFiles("", "sys.ini").write, "/home/someone/.config/tavlin/sys.ini");
     }
 }
 

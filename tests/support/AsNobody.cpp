@@ -1,0 +1,48 @@
+#include "tests/support/AsNobody.h"
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testenv {
+namespace {
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotBecomeNobody = 2;
+constexpr int kWriteFailed = 3;
+} // namespace
+
+std::optional<std::string> AsNobody(const std::function<std::string()>& fn) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "child failed: no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return "child failed: no fork";
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(kCannotBecomeNobody);
+        const std::string answer = fn();
+        const bool written =
+            ::write(fds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        ::_exit(written ? 0 : kWriteFailed);
+    }
+    ::close(fds[1]);
+    std::string answer;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotBecomeNobody)
+        return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child failed: " + std::to_string(status);
+    return answer;
+}
+
+} // namespace testenv
