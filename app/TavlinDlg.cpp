@@ -178,6 +178,7 @@ int CTavlinDlg::OnMoiSearchReply(std::uint32_t, std::int32_t, const std::uint8_t
 }
 
 void CTavlinDlg::AddCamera(const CameraInfo& info, int slot, int dhProtocol) {
+    m_handedOut.Answered(FieldText(info.szIp));
     m_cameraList->Submit(info, slot, dhProtocol);
 }
 
@@ -354,10 +355,12 @@ void CTavlinDlg::OnIpMatch() {
                 taken.set(static_cast<std::size_t>(host));
         }
         taken.set(local.address[3]);
+        m_handedOut.MarkTaken(taken);
 
-        const int host = camera->bSubnetMatch != 0 ? -1 : ChooseHostNumber(taken);
+        const int host = camera->bSubnetMatch != 0 ? -1 : ChooseHostNumber(taken, local);
         if (host >= 0) {
             RewriteForIpMatch(camera->info, local, host);
+            m_handedOut.Remember(FieldText(camera->info.szIp));
             SendToCamera(*camera);
         }
     }

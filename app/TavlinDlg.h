@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cameras/CameraList.h"
+#include "config/HandedOutAddresses.h"
 #include "config/NetCfgOwner.h"
 #include "i18n/MainTexts.h"
 #include "platform/ui/Dialog.h"
@@ -78,4 +79,5 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     char m_szTexts[i18n::kTextSlots][i18n::kTextSlotSize] = {};
     std::string m_settingsPath;
     std::string m_strLanguageLabel;
+    HandedOutAddresses m_handedOut;
 };

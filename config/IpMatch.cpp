@@ -54,10 +54,16 @@ bool HostNumberOf(std::string_view ip, int& hostNumber) {
     return true;
 }
 
-int ChooseHostNumber(const TakenHostNumbers& taken) {
-    for (int h = kFirstHost; h <= kLastHost; ++h)
-        if (!taken.test(static_cast<std::size_t>(h)))
+int ChooseHostNumber(const TakenHostNumbers& taken, const LocalNetwork& local) {
+    // Masks of /24 and shorter have 0 here: every number fits, and 0 and 255 lie outside 10..254.
+    const int maskLast = local.netmask[3];
+    const int network = local.address[3] & maskLast;
+    const int broadcast = network | (~maskLast & 0xFF);
+    for (int h = kFirstHost; h <= kLastHost; ++h) {
+        const bool inNetwork = (h & maskLast) == network && h != network && h != broadcast;
+        if (inNetwork && !taken.test(static_cast<std::size_t>(h)))
             return h;
+    }
     return -1;
 }
 

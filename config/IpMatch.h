@@ -28,8 +28,10 @@ bool HostNumberOf(std::string_view ip, int& hostNumber);
 // Host numbers in use: one bit per possible fourth number, so no count of cameras can overrun it.
 using TakenHostNumbers = std::bitset<256>;
 
-// The first host number from 10 to 254 that is not taken, or -1.
-int ChooseHostNumber(const TakenHostNumbers& taken);
+// The first host number from 10 to 254 that is not taken and lies inside the local network, or -1.
+// The camera gets the first three numbers of the PC's address: with a mask longer than /24 only the
+// host numbers of that network (not its network or broadcast address) keep the camera inside it.
+int ChooseHostNumber(const TakenHostNumbers& taken, const LocalNetwork& local);
 
 // Gives info the address network.h, the network's mask, gateway network.1, user "admin", an empty
 // password and DHCP off. Every other field stays.

@@ -387,6 +387,38 @@ TEST_F(IpMatchLab, WithoutSelectionNothingHappens) {
     EXPECT_EQ(Searches(sim.log), searchesBefore);
 }
 
+// A moved camera answers from its new address only seconds later; a second camera matched meanwhile
+// must not be given the same address.
+TEST_F(WindowLab, TwoCamerasMatchedInQuickSuccessionGetTwoAddresses) {
+    using namespace std::chrono_literals;
+    lab.AddHost("cams");
+    lab.Link("cams", "192.168.1.20/24", "10.0.0.5/24");
+    const auto sim = lab.StartCamsim("cams", {"--camera", "proto=dh,ip=10.0.0.5,p2p=SLOW,delay=4000",
+                                              "--camera", "proto=dh,ip=10.0.0.6,p2p=QUICK"});
+    OpenWindow();
+    ASSERT_TRUE(WaitFor("10.0.0.5", 10s));
+    ASSERT_TRUE(WaitFor("10.0.0.6"));
+    testenv::ProcessEvents(1000); // the slow camera's answer to the burst's second search, too
+    Select(RowOf("10.0.0.5"));
+    window->OnIpMatch();
+    ASSERT_TRUE(WaitFor("10.0.0.6")) << "the quick camera is back; the slow one has not answered yet";
+    ASSERT_EQ(RowOf("192.168.1.10"), -1);
+    Select(RowOf("10.0.0.6"));
+    window->OnIpMatch();
+
+    const auto sets = Sets(sim.log);
+    ASSERT_EQ(sets.size(), 2u);
+    std::vector<std::string> given;
+    for (const Logged& set : sets) {
+        CameraInfo sent;
+        std::memcpy(&sent, set.bytes.data() + 4, sizeof sent);
+        given.push_back(std::string(FieldText(sent.szP2pId)) + " " + std::string(FieldText(sent.szIp)));
+    }
+    EXPECT_EQ(given, (std::vector<std::string>{"SLOW 192.168.1.10", "QUICK 192.168.1.11"}));
+    EXPECT_TRUE(WaitFor("192.168.1.10", 10s));
+    EXPECT_TRUE(WaitFor("192.168.1.11", 10s));
+}
+
 TEST_F(WindowLab, ClearArpBufferEmptiesTheNeighbourCache) {
     lab.AddHost("cams");
     const std::string pcIf = lab.Link("cams", "10.0.0.1/24", "10.0.0.2/24");

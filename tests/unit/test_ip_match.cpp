@@ -1,10 +1,12 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/ApplySettings.h"
+#include "config/HandedOutAddresses.h"
 #include "config/IpMatch.h"
 
 TEST(IpMatch, HostNumberOf) {
@@ -27,16 +29,70 @@ TEST(IpMatch, HostNumberOf) {
 }
 
 TEST(IpMatch, ChooseHostNumber) {
+    const LocalNetwork slash24{{192, 168, 1, 20}, {255, 255, 255, 0}};
     TakenHostNumbers taken;
-    EXPECT_EQ(ChooseHostNumber(taken), 10);
+    EXPECT_EQ(ChooseHostNumber(taken, slash24), 10);
     taken.set(10).set(11).set(13);
-    EXPECT_EQ(ChooseHostNumber(taken), 12);
+    EXPECT_EQ(ChooseHostNumber(taken, slash24), 12);
     for (int h = 0; h < 256; ++h)
         taken.set(static_cast<std::size_t>(h));
     taken.reset(255).reset(5);
-    EXPECT_EQ(ChooseHostNumber(taken), -1) << "0..9 and 255 are never given";
+    EXPECT_EQ(ChooseHostNumber(taken, slash24), -1) << "0..9 and 255 are never given";
     taken.reset(254);
-    EXPECT_EQ(ChooseHostNumber(taken), 254);
+    EXPECT_EQ(ChooseHostNumber(taken, slash24), 254);
+}
+
+// The camera joins the PC's network whatever its mask: past /24 only that network's own host numbers
+// are given; /24 and shorter give what they always gave.
+TEST(IpMatch, ChooseHostNumberStaysInsideTheNetwork) {
+    struct Case {
+        std::array<std::uint8_t, 4> address;
+        std::array<std::uint8_t, 4> mask;
+        std::vector<int> taken;
+        int expected;
+    } cases[] = {
+        {{192, 168, 1, 20}, {255, 255, 255, 0}, {}, 10},
+        {{192, 168, 1, 200}, {255, 255, 255, 0}, {10, 11}, 12},
+        {{172, 16, 4, 9}, {255, 255, 0, 0}, {10}, 11},
+        {{10, 1, 2, 3}, {255, 0, 0, 0}, {}, 10},
+        {{192, 168, 1, 200}, {255, 255, 255, 128}, {}, 129}, // .128/25: 129..254
+        {{192, 168, 1, 200}, {255, 255, 255, 128}, {129, 130}, 131},
+        {{192, 168, 1, 20}, {255, 255, 255, 128}, {10}, 11},     // .0/25: 1..126
+        {{192, 168, 1, 130}, {255, 255, 255, 192}, {}, 129},     // .128/26: 129..190
+        {{192, 168, 1, 100}, {255, 255, 255, 224}, {}, 97},      // .96/27: 97..126
+        {{192, 168, 1, 40}, {255, 255, 255, 240}, {33, 34}, 35}, // .32/28: 33..46
+        {{192, 168, 1, 250}, {255, 255, 255, 248}, {}, 249},     // .248/29: 249..254
+        {{192, 168, 1, 250}, {255, 255, 255, 248}, {249, 250, 251, 252, 253, 254}, -1},
+        {{192, 168, 1, 5}, {255, 255, 255, 248}, {}, -1},  // .0/29: 1..6, all below 10
+        {{192, 168, 1, 13}, {255, 255, 255, 252}, {13}, 14}, // .12/30: 13..14
+        {{192, 168, 1, 13}, {255, 255, 255, 252}, {13, 14}, -1},
+    };
+    for (const Case& c : cases) {
+        TakenHostNumbers taken;
+        for (int h : c.taken)
+            taken.set(static_cast<std::size_t>(h));
+        const LocalNetwork local{c.address, c.mask};
+        EXPECT_EQ(ChooseHostNumber(taken, local), c.expected)
+            << int(c.address[3]) << " mask ." << int(c.mask[3]) << " taken " << c.taken.size();
+    }
+    // Every choice on every mask from /24 to /30 lies inside the network and is neither its network
+    // nor its broadcast address.
+    for (int bits = 24; bits <= 30; ++bits) {
+        const int maskLast = (0xFF << (32 - bits)) & 0xFF;
+        for (int pc = 0; pc < 256; ++pc) {
+            TakenHostNumbers taken;
+            taken.set(static_cast<std::size_t>(pc));
+            const LocalNetwork local{{192, 168, 1, static_cast<std::uint8_t>(pc)},
+                                     {255, 255, 255, static_cast<std::uint8_t>(maskLast)}};
+            const int h = ChooseHostNumber(taken, local);
+            if (h < 0)
+                continue;
+            EXPECT_EQ(h & maskLast, pc & maskLast) << "/" << bits << " pc ." << pc;
+            EXPECT_NE(h, pc & maskLast);
+            EXPECT_NE(h, (pc & maskLast) | (~maskLast & 0xFF));
+            EXPECT_NE(h, pc);
+        }
+    }
 }
 
 TEST(IpMatch, LocalNetworkOfTableRowOrFallback) {
@@ -103,4 +159,31 @@ TEST(ApplySettings, CopiesTheEightEditedFieldsOnly) {
     EXPECT_EQ(0, std::memcmp(item.abReserved1, before.abReserved1, 6));
     EXPECT_EQ(0, std::memcmp(item.szP2pId, before.szP2pId, 32 + 80 + 16 + 16));
     EXPECT_EQ(0, std::memcmp(item.abReserved3, before.abReserved3, 22));
+}
+
+TEST(IpMatch, HandedOutAddressesCountUntilACameraAnswers) {
+    HandedOutAddresses handedOut;
+    TakenHostNumbers taken;
+    handedOut.MarkTaken(taken);
+    EXPECT_TRUE(taken.none());
+
+    handedOut.Remember("192.168.1.10");
+    handedOut.Remember("192.168.2.11");
+    handedOut.Remember("192.168.1.10");
+    EXPECT_EQ(handedOut.Count(), 2u);
+    handedOut.MarkTaken(taken);
+    EXPECT_TRUE(taken.test(10));
+    EXPECT_TRUE(taken.test(11)) << "only the host number counts, as for listed cameras";
+    EXPECT_EQ(ChooseHostNumber(taken, LocalNetwork{{192, 168, 1, 20}, {255, 255, 255, 0}}), 12);
+
+    // An answer from another text of the same address is another camera's: texts are compared.
+    handedOut.Answered("192.168.001.010");
+    handedOut.Answered("10.0.0.5");
+    EXPECT_EQ(handedOut.Count(), 2u);
+    handedOut.Answered("192.168.1.10");
+    EXPECT_EQ(handedOut.Count(), 1u);
+    taken.reset();
+    handedOut.MarkTaken(taken);
+    EXPECT_FALSE(taken.test(10)) << "the camera answers from it: a listed camera holds it now";
+    EXPECT_TRUE(taken.test(11));
 }
