@@ -1,13 +1,8 @@
 #include "search/SearcherEngine.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
-
-#include <arpa/inet.h>
-#include <sys/socket.h>
 
 #include "platform/host/Pause.h"
 #include "platform/host/Random.h"
@@ -16,8 +11,16 @@
 namespace {
 
 constexpr int kPauseMs = 50;
-constexpr int kBufferSize = 8192; // SO_SNDBUF and SO_RCVBUF
+constexpr int kSendBufferSize = 8192;
+// A refresh makes every camera on the segment answer at once, and the receiver may be held up by
+// the list meanwhile: the socket keeps a burst of this many replies that nobody has read yet (as
+// far as the kernel grants a normal user, net.core.rmem_max).
+constexpr int kReceiveBufferDatagrams = 4096;
 constexpr std::size_t kReceiveSize = 1400;
+// Datagrams taken from the socket per call while replies are queued.
+constexpr std::size_t kReceiveBatch = 32;
+constexpr std::uint32_t kBroadcast = 0xFFFFFFFF; // 255.255.255.255, the same in either byte order
+constexpr std::uint32_t kAnyAddress = 0;         // 0.0.0.0
 constexpr int kBurstPasses = 2;
 constexpr int kPortModulus = 65535;
 constexpr std::uint16_t kLowestPort = 1000;
@@ -54,10 +57,7 @@ std::uint16_t SearcherEngine::DrawSlotPort() {
 }
 
 bool SearcherEngine::Init() {
-    m_broadcastAddr = sockaddr_in{};
-    m_broadcastAddr.sin_family = AF_INET;
-    m_broadcastAddr.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    m_broadcastAddr.sin_port = htons(m_protocol.port);
+    m_broadcastAddr = net::Endpoint{kBroadcast, m_protocol.port};
 
     BuildAddressList();
     if (m_addresses.empty())
@@ -113,14 +113,14 @@ bool SearcherEngine::OpenSlot(int slot) {
         return true;
     if (!sock.Open())
         return false;
-    if (sock.SetOption(SOL_SOCKET, SO_BROADCAST, 1) != 0) {
+    if (!sock.EnableBroadcast()) {
         sock.Close();
         return false;
     }
-    if (sock.SetOption(SOL_SOCKET, SO_SNDBUF, kBufferSize) != 0)
+    if (!sock.SetSendBufferBytes(kSendBufferSize))
         std::printf("Error in setsockopt(SO_SNDBUF), errno=%ld\n",
                     static_cast<long>(net::UdpSocket::LastError()));
-    if (sock.SetOption(SOL_SOCKET, SO_RCVBUF, kBufferSize) != 0)
+    if (!sock.SetReceiveBufferDatagrams(kReceiveBufferDatagrams))
         std::printf("Error in setsockopt(SO_RCVBUF), errno=%ld\n",
                     static_cast<long>(net::UdpSocket::LastError()));
 
@@ -129,19 +129,19 @@ bool SearcherEngine::OpenSlot(int slot) {
         row = &m_addrTable->table[m_rowIndex[slot]];
     const std::uint32_t address = row ? row->dwAddr : net::InetAddr(m_addresses[slot].c_str());
     SlotFilter filter;
-    std::uint32_t bindAddress = htonl(INADDR_ANY);
+    std::uint32_t bindAddress = kAnyAddress;
     if (!row) {
         bindAddress = address; // no table row to name the interface: a plain bind to the address
-    } else if (address != htonl(INADDR_ANY)) {
+    } else if (address != kAnyAddress) {
         // Tied to its device before bind, so that the same port on another interface is no conflict
         // while the same port on this one is. Failing here fails the slot like a failed socket.
-        if (sock.BindToInterface(row->dwIndex) != 0 || sock.EnablePacketInfo() != 0) {
+        if (!sock.BindToInterface(row->dwIndex) || !sock.EnablePacketInfo()) {
             sock.Close();
             return false;
         }
         filter.acceptAll = false;
         filter.ifindex = row->dwIndex;
-        filter.destinations = {address, htonl(INADDR_BROADCAST)};
+        filter.destinations = {address, kBroadcast};
         for (const net::IpAddrRow& other : m_addrTable->table) {
             if (other.dwIndex == row->dwIndex) {
                 filter.destinations.push_back(other.dwBCastAddr);
@@ -149,16 +149,16 @@ bool SearcherEngine::OpenSlot(int slot) {
             }
         }
     }
-    if (filter.acceptAll && sock.EnablePacketInfo() != 0) {
+    if (filter.acceptAll && !sock.EnablePacketInfo()) {
         sock.Close();
         return false;
     }
 
     bool bound = false;
     for (int draw = 0; draw < kMaxBindDraws && !bound; ++draw) {
-        if (sock.Bind(bindAddress, DrawSlotPort()) == 0)
-            bound = true;
-        else if (net::UdpSocket::LastError() != EADDRINUSE)
+        const net::BindResult result = sock.Bind({bindAddress, DrawSlotPort()});
+        bound = result == net::BindResult::Bound;
+        if (result == net::BindResult::Failed)
             break; // no other port would do better
     }
     if (!bound) {
@@ -180,7 +180,7 @@ bool SearcherEngine::OpenSlot(int slot) {
     return true;
 }
 
-bool SearcherEngine::Accepts(int slot, const net::UdpSocket::Arrival& arrival) const {
+bool SearcherEngine::Accepts(int slot, const net::Arrival& arrival) const {
     const SlotFilter& filter = m_filters[slot];
     if (filter.acceptAll)
         return true;
@@ -194,39 +194,36 @@ void SearcherEngine::ReceiveLoop(int slot) {
     if (slot < 0 || slot >= kMaxSlots || m_addresses.empty() || m_stopFlags[slot].load() != 0)
         return;
     net::UdpSocket& sock = m_sockets[slot];
+    // Allocated once per receiver. Every buffer reads as zero past the end of its datagram.
+    net::DatagramBatch batch(kReceiveBatch, kReceiveSize);
     do {
-        // Cleared before every receive: bytes after the end of a datagram read as zero.
-        std::uint8_t buffer[kReceiveSize] = {};
-        net::UdpSocket::Arrival arrival;
-        const ssize_t n = sock.ReceiveFrom(buffer, sizeof buffer, arrival);
-        const int error = net::UdpSocket::LastError();
-        // Stop sets the flag before it wakes the receive: the flag, not the 0 bytes, means stop.
+        const net::ReceiveResult result = sock.Receive(batch);
+        // Stop sets the flag before it wakes the receive: the flag, not the wake-up, means stop.
         if (m_stopFlags[slot].load() != 0)
             break;
-        if (n < 0) {
+        if (result == net::ReceiveResult::Interrupted)
+            continue;
+        if (result != net::ReceiveResult::Datagram) {
+            // The receiving side is shut down, or the socket failed.
+            m_stopFlags[slot].store(1);
+            break;
+        }
+        for (std::size_t i = 0; i < batch.Size() && m_stopFlags[slot].load() == 0; ++i) {
+            const net::DatagramBatch::Entry& d = batch[i];
             // An oversized datagram is dropped; only a failure of the socket itself ends the
-            // receiver, or any host could blind an interface with one datagram.
-            if (error == EINTR || error == EAGAIN || error == EMSGSIZE)
+            // receiver, or any host could blind an interface with one datagram. An empty datagram,
+            // or one that belongs to another address or interface, is dropped too.
+            if (d.truncated || d.bytes.empty() || !Accepts(slot, d.arrival))
                 continue;
-            m_stopFlags[slot].store(1);
-            break;
+            m_protocol.handleDatagram(*this, d.bytes, slot);
         }
-        if (n == 0 && !arrival.hasPacketInfo) {
-            // Woken without a datagram: the socket's receiving side is shut down.
-            m_stopFlags[slot].store(1);
-            break;
-        }
-        if (n == 0 || !Accepts(slot, arrival))
-            continue; // an empty datagram, or one that belongs to another address or interface
-        m_protocol.handleDatagram(*this, std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)),
-                                  slot);
     } while (m_stopFlags[slot].load() == 0);
 }
 
 void SearcherEngine::SendOnSlot(int slot, std::span<const std::uint8_t> packet) {
     if (slot < 0 || slot >= kMaxSlots || !m_sockets[slot].IsOpen())
         return;
-    m_sockets[slot].SendTo(packet.data(), packet.size(), m_broadcastAddr);
+    m_sockets[slot].SendTo(packet, m_broadcastAddr);
 }
 
 bool SearcherEngine::SendSearch() {

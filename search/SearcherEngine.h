@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include <netinet/in.h>
-
 #include "platform/host/Event.h"
 #include "platform/net/IpAddrTable.h"
 #include "platform/net/UdpSocket.h"
@@ -51,7 +49,7 @@ class SearcherEngine {
     static std::uint16_t DrawSlotPort();
 
     host::Event m_hAckEvent;
-    sockaddr_in m_broadcastAddr{};
+    net::Endpoint m_broadcastAddr;
     std::array<net::UdpSocket, kMaxSlots> m_sockets;
     std::array<std::atomic<std::int32_t>, kMaxSlots> m_stopFlags{};
     std::array<std::thread, kMaxSlots> m_threads;
@@ -75,7 +73,7 @@ class SearcherEngine {
 
     int SlotCount() const;
     void CloseSlot(int slot);
-    bool Accepts(int slot, const net::UdpSocket::Arrival& arrival) const;
+    bool Accepts(int slot, const net::Arrival& arrival) const;
 
     const SearchProtocol& m_protocol;
     std::array<SlotFilter, kMaxSlots> m_filters;

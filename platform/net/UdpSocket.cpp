@@ -1,17 +1,16 @@
 #include "platform/net/UdpSocket.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
-
-namespace {
-constexpr int kKernelChargePerPayloadByte = 4;
-constexpr int kMaxPayloadBufferRequest = 1 << 24;
-} // namespace
 
 namespace net {
 namespace {
@@ -19,7 +18,84 @@ namespace {
 // Room for the one control message the sockets use.
 constexpr std::size_t kControlSize = CMSG_SPACE(sizeof(in_pktinfo));
 
+// What the kernel charges a receive buffer for one queued datagram is its whole packet buffer, not
+// its payload: 1280 bytes for a 324-byte reply from a neighbouring namespace, and a network card's
+// driver commonly hands up 2 KB per frame. Sized by the larger, a buffer holds at least the
+// datagrams asked for wherever they come from.
+constexpr int kKernelChargePerDatagram = 2048;
+// The kernel doubles what is asked (it keeps half for its own bookkeeping).
+constexpr int kKernelDoubling = 2;
+constexpr int kMaxDatagramsAsked = 1 << 20;
+
+std::mutex g_hookMutex;
+DeviceBindHook g_deviceBindHook;
+
+sockaddr_in ToSockaddr(Endpoint e) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = e.address;
+    sa.sin_port = htons(e.port);
+    return sa;
+}
+
+Arrival ArrivalOf(const sockaddr_in& from, const msghdr& msg) {
+    Arrival arrival;
+    arrival.from.address = from.sin_addr.s_addr;
+    arrival.from.port = ntohs(from.sin_port);
+    // msg is const, yet CMSG_NXTHDR takes it mutable on glibc.
+    auto* m = const_cast<msghdr*>(&msg);
+    for (cmsghdr* cmsg = CMSG_FIRSTHDR(m); cmsg != nullptr; cmsg = CMSG_NXTHDR(m, cmsg)) {
+        if (cmsg->cmsg_level != IPPROTO_IP || cmsg->cmsg_type != IP_PKTINFO)
+            continue;
+        in_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(cmsg), sizeof info);
+        arrival.hasPacketInfo = true;
+        arrival.ifindex = static_cast<unsigned>(info.ipi_ifindex);
+        arrival.destination = info.ipi_addr.s_addr;
+    }
+    return arrival;
+}
+
+ReceiveResult FailureOf(int error) {
+    return error == EINTR || error == EAGAIN ? ReceiveResult::Interrupted : ReceiveResult::Failed;
+}
+
 } // namespace
+
+struct DatagramBatch::Storage {
+    std::size_t capacity = 0;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> used; // bytes written into each buffer by the last receive
+    std::vector<iovec> iov;
+    std::vector<sockaddr_in> from;
+    std::vector<std::array<unsigned char, kControlSize>> control;
+    std::vector<mmsghdr> headers;
+    std::vector<Entry> entries;
+};
+
+DatagramBatch::DatagramBatch(std::size_t count, std::size_t capacity)
+    : m_storage(std::make_unique<Storage>()) {
+    Storage& s = *m_storage;
+    s.capacity = capacity;
+    s.bytes.assign(count * capacity, 0);
+    s.used.assign(count, 0);
+    s.iov.resize(count);
+    s.from.resize(count);
+    s.control.resize(count);
+    s.headers.resize(count);
+    s.entries.resize(count);
+}
+
+DatagramBatch::~DatagramBatch() = default;
+
+const DatagramBatch::Entry& DatagramBatch::operator[](std::size_t i) const {
+    return m_storage->entries.at(i);
+}
+
+DeviceBindHook SetDeviceBindHook(DeviceBindHook hook) {
+    const std::lock_guard lock(g_hookMutex);
+    return std::exchange(g_deviceBindHook, std::move(hook));
+}
 
 UdpSocket::~UdpSocket() {
     Close();
@@ -53,34 +129,65 @@ void UdpSocket::Close() {
     m_sendSource = 0;
 }
 
-int UdpSocket::SetOption(int level, int name, int value) {
-    // The program sizes its receive buffers in bytes of datagrams, as a socket library that counts
-    // payload does: 8192 bytes hold some 25 camera replies. Linux charges every queued datagram its
-    // whole kernel buffer (about a kilobyte for a 324-byte reply) and then doubles the request, so
-    // the same number would hold only a dozen, and a site whose cameras answer at once would lose
-    // some. Asked for four times as much, the buffer holds at least the datagrams that many payload
-    // bytes make.
-    if (level == SOL_SOCKET && name == SO_RCVBUF && value > 0 && value <= kMaxPayloadBufferRequest)
-        value *= kKernelChargePerPayloadByte;
-    return ::setsockopt(m_fd, level, name, &value, sizeof value) == 0 ? 0 : -1;
+namespace {
+bool SetIntOption(int fd, int level, int name, int value) {
+    return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
+}
+} // namespace
+
+bool UdpSocket::EnableBroadcast() {
+    return SetIntOption(m_fd, SOL_SOCKET, SO_BROADCAST, 1);
 }
 
-int UdpSocket::BindToInterface(unsigned ifindex) {
-    // SO_BINDTOIFINDEX needs no privilege as long as the socket is not tied to a device yet.
-    const int index = static_cast<int>(ifindex);
-    return SetOption(SOL_SOCKET, SO_BINDTOIFINDEX, index);
+bool UdpSocket::SetSendBufferBytes(int bytes) {
+    return SetIntOption(m_fd, SOL_SOCKET, SO_SNDBUF, bytes);
 }
 
-int UdpSocket::EnablePacketInfo() {
-    return SetOption(IPPROTO_IP, IP_PKTINFO, 1);
+bool UdpSocket::SetReceiveBufferDatagrams(int datagrams) {
+    if (datagrams <= 0 || datagrams > kMaxDatagramsAsked) {
+        errno = EINVAL;
+        return false;
+    }
+    // Beyond net.core.rmem_max the kernel quietly gives rmem_max; only SO_RCVBUFFORCE (which needs
+    // CAP_NET_ADMIN) would go further, and the program runs as a normal user.
+    const long bytes = static_cast<long>(datagrams) * kKernelChargePerDatagram / kKernelDoubling;
+    return SetIntOption(m_fd, SOL_SOCKET, SO_RCVBUF, static_cast<int>(bytes));
 }
 
-int UdpSocket::Bind(std::uint32_t addr, std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = addr;
-    sa.sin_port = htons(port);
-    return ::bind(m_fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0 : -1;
+int UdpSocket::ReceiveBufferDatagrams() const {
+    int bytes = 0;
+    socklen_t len = sizeof bytes;
+    if (m_fd < 0 || ::getsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &bytes, &len) != 0)
+        return 0;
+    return bytes / kKernelChargePerDatagram; // getsockopt reports the doubled size
+}
+
+bool UdpSocket::EnableAddressReuse() {
+    return SetIntOption(m_fd, SOL_SOCKET, SO_REUSEADDR, 1);
+}
+
+bool UdpSocket::BindToInterface(unsigned ifindex) {
+    {
+        const std::lock_guard lock(g_hookMutex);
+        if (g_deviceBindHook && !g_deviceBindHook(ifindex)) {
+            errno = EPERM;
+            return false;
+        }
+    }
+    // SO_BINDTOIFINDEX needs no privilege from Linux 5.7 on, as long as the socket is not tied to a
+    // device yet; before, it needs CAP_NET_RAW.
+    return SetIntOption(m_fd, SOL_SOCKET, SO_BINDTOIFINDEX, static_cast<int>(ifindex));
+}
+
+bool UdpSocket::EnablePacketInfo() {
+    return SetIntOption(m_fd, IPPROTO_IP, IP_PKTINFO, 1);
+}
+
+BindResult UdpSocket::Bind(Endpoint local) {
+    const sockaddr_in sa = ToSockaddr(local);
+    if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0)
+        return BindResult::Bound;
+    return errno == EADDRINUSE ? BindResult::InUse : BindResult::Failed;
 }
 
 std::uint16_t UdpSocket::LocalPort() const {
@@ -96,17 +203,18 @@ void UdpSocket::SetSendSource(unsigned ifindex, std::uint32_t addr) {
     m_sendSource = addr;
 }
 
-ssize_t UdpSocket::SendTo(const void* data, std::size_t len, const sockaddr_in& to) {
-    if (m_sendIfIndex == 0) {
-        return ::sendto(m_fd, data, len, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    }
+long UdpSocket::SendTo(std::span<const std::uint8_t> bytes, Endpoint to) {
+    const sockaddr_in sa = ToSockaddr(to);
+    if (m_sendIfIndex == 0)
+        return ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&sa),
+                        sizeof sa);
     // The source follows the bind address, and a wildcard bind would give the interface's primary
     // address: IP_PKTINFO names the interface and the source for this datagram.
-    iovec iov{const_cast<void*>(data), len};
+    iovec iov{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
     alignas(cmsghdr) unsigned char control[kControlSize] = {};
     msghdr msg{};
-    msg.msg_name = const_cast<sockaddr_in*>(&to);
-    msg.msg_namelen = sizeof to;
+    msg.msg_name = const_cast<sockaddr_in*>(&sa);
+    msg.msg_namelen = sizeof sa;
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
     msg.msg_control = control;
@@ -122,41 +230,81 @@ ssize_t UdpSocket::SendTo(const void* data, std::size_t len, const sockaddr_in& 
     return ::sendmsg(m_fd, &msg, 0);
 }
 
-ssize_t UdpSocket::ReceiveFrom(void* buffer, std::size_t capacity, Arrival& arrival) {
+ReceiveResult UdpSocket::Receive(std::span<std::uint8_t> buffer, std::size_t& received, Arrival& arrival) {
+    received = 0;
     arrival = Arrival{};
-    iovec iov{buffer, capacity};
+    sockaddr_in from{};
+    iovec iov{buffer.data(), buffer.size()};
     alignas(cmsghdr) unsigned char control[kControlSize] = {};
     msghdr msg{};
-    msg.msg_name = &arrival.from;
-    msg.msg_namelen = sizeof arrival.from;
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
     const ssize_t n = ::recvmsg(m_fd, &msg, 0);
     if (n < 0)
-        return -1;
-    for (cmsghdr* cmsg = CMSG_FIRSTHDR(&msg); cmsg != nullptr; cmsg = CMSG_NXTHDR(&msg, cmsg)) {
-        if (cmsg->cmsg_level != IPPROTO_IP || cmsg->cmsg_type != IP_PKTINFO)
-            continue;
-        in_pktinfo info{};
-        std::memcpy(&info, CMSG_DATA(cmsg), sizeof info);
-        arrival.hasPacketInfo = true;
-        arrival.ifindex = static_cast<unsigned>(info.ipi_ifindex);
-        arrival.destination = info.ipi_addr.s_addr;
-    }
+        return FailureOf(errno);
+    // A wake-up after shutdown carries no sender; an empty datagram from the network always has one.
+    if (n == 0 && msg.msg_namelen == 0)
+        return ReceiveResult::Woken;
+    arrival = ArrivalOf(from, msg);
     // The kernel drops the tail of a datagram that does not fit and says so in MSG_TRUNC.
     if ((msg.msg_flags & MSG_TRUNC) != 0) {
         errno = EMSGSIZE;
-        return -1;
+        return ReceiveResult::Truncated;
     }
-    return n;
+    received = static_cast<std::size_t>(n);
+    return ReceiveResult::Datagram;
 }
 
-int UdpSocket::ShutdownRead() {
+ReceiveResult UdpSocket::Receive(DatagramBatch& batch) {
+    DatagramBatch::Storage& s = *batch.m_storage;
+    const std::size_t count = s.headers.size();
+    // Clear what the last batch wrote, so that every buffer reads as zero past its datagram.
+    for (std::size_t i = 0; i < batch.m_size; ++i)
+        std::memset(s.bytes.data() + i * s.capacity, 0, s.used[i]);
+    batch.m_size = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        s.iov[i] = iovec{s.bytes.data() + i * s.capacity, s.capacity};
+        s.from[i] = sockaddr_in{};
+        s.control[i].fill(0);
+        msghdr& msg = s.headers[i].msg_hdr;
+        msg = msghdr{};
+        msg.msg_name = &s.from[i];
+        msg.msg_namelen = sizeof s.from[i];
+        msg.msg_iov = &s.iov[i];
+        msg.msg_iovlen = 1;
+        msg.msg_control = s.control[i].data();
+        msg.msg_controllen = kControlSize;
+        s.headers[i].msg_len = 0;
+    }
+    // MSG_WAITFORONE: block for the first datagram only, then take what is already queued.
+    const int n = ::recvmmsg(m_fd, s.headers.data(), static_cast<unsigned>(count), MSG_WAITFORONE, nullptr);
+    if (n < 0)
+        return FailureOf(errno);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+        const msghdr& msg = s.headers[i].msg_hdr;
+        const std::size_t length = s.headers[i].msg_len;
+        // A wake-up after shutdown carries no sender; every datagram after it is one too.
+        if (length == 0 && msg.msg_namelen == 0)
+            break;
+        DatagramBatch::Entry& e = s.entries[batch.m_size];
+        e.truncated = (msg.msg_flags & MSG_TRUNC) != 0;
+        const std::size_t kept = e.truncated ? s.capacity : length;
+        s.used[batch.m_size] = kept;
+        e.bytes = std::span<const std::uint8_t>(s.bytes.data() + i * s.capacity, kept);
+        e.arrival = ArrivalOf(s.from[i], msg);
+        ++batch.m_size;
+    }
+    return batch.m_size == 0 ? ReceiveResult::Woken : ReceiveResult::Datagram;
+}
+
+bool UdpSocket::ShutdownRead() {
     // On an unconnected datagram socket this reports ENOTCONN, yet it still wakes a blocked
     // receive, which then returns 0.
-    return ::shutdown(m_fd, SHUT_RD) == 0 ? 0 : -1;
+    return ::shutdown(m_fd, SHUT_RD) == 0;
 }
 
 int UdpSocket::LastError() {

@@ -1,7 +1,10 @@
 // The platform services under the searchers, on a private network: the interface address table,
 // the socket facts the receivers rely on, and the ARP flush.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,76 +85,160 @@ TEST(LabPlatform, InterfaceAddressTable) {
     EXPECT_EQ(rows.back().addr, "10.50.0.1");
 }
 
-// What the receivers rely on: a datagram longer than the buffer is a failed receive, a 0-byte
-// datagram carries packet info, and ShutdownRead wakes a blocked receive with 0 and no packet info.
 // Where a datagram sent on loopback reaches rx.
-sockaddr_in LoopbackTo(const net::UdpSocket& rx) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = net::InetAddr("127.0.0.1");
-    to.sin_port = htons(rx.LocalPort());
-    return to;
+net::Endpoint LoopbackTo(const net::UdpSocket& rx) {
+    return {net::InetAddr("127.0.0.1"), rx.LocalPort()};
 }
 
+struct Received {
+    net::ReceiveResult result;
+    std::size_t length;
+    net::Arrival arrival;
+};
+
+Received ReceiveOne(net::UdpSocket& rx, std::span<std::uint8_t> buffer) {
+    Received r{};
+    r.result = rx.Receive(buffer, r.length, r.arrival);
+    return r;
+}
+
+// What the receivers rely on: a datagram longer than the buffer is truncated, a 0-byte datagram is
+// a datagram with packet info, and ShutdownRead wakes a blocked receive, which says so.
 TEST(LabPlatform, SocketReceiveFacts) {
     lab::Lab lab;
     net::UdpSocket rx;
     ASSERT_TRUE(rx.Open());
-    ASSERT_EQ(rx.EnablePacketInfo(), 0);
-    ASSERT_EQ(rx.Bind(net::InetAddr("127.0.0.1"), 0), 0);
+    ASSERT_TRUE(rx.EnablePacketInfo());
+    ASSERT_EQ(rx.Bind({net::InetAddr("127.0.0.1"), 0}), net::BindResult::Bound);
     net::UdpSocket tx;
     ASSERT_TRUE(tx.Open());
-    const sockaddr_in to = LoopbackTo(rx);
+    const net::Endpoint to = LoopbackTo(rx);
 
     std::vector<std::uint8_t> big(1401, 0x41);
     std::uint8_t buffer[1400];
-    net::UdpSocket::Arrival arrival;
-    ASSERT_EQ(tx.SendTo(big.data(), big.size(), to), 1401);
-    EXPECT_EQ(rx.ReceiveFrom(buffer, sizeof buffer, arrival), -1);
-    EXPECT_EQ(net::UdpSocket::LastError(), EMSGSIZE);
-    ASSERT_EQ(tx.SendTo(big.data(), 1400, to), 1400);
-    EXPECT_EQ(rx.ReceiveFrom(buffer, sizeof buffer, arrival), 1400);
-    EXPECT_TRUE(arrival.hasPacketInfo);
-    EXPECT_EQ(arrival.destination, net::InetAddr("127.0.0.1"));
-    EXPECT_EQ(arrival.ifindex, if_nametoindex("lo"));
-    ASSERT_EQ(tx.SendTo(big.data(), 0, to), 0);
-    EXPECT_EQ(rx.ReceiveFrom(buffer, sizeof buffer, arrival), 0);
-    EXPECT_TRUE(arrival.hasPacketInfo);
+    ASSERT_EQ(tx.SendTo(big, to), 1401);
+    EXPECT_EQ(ReceiveOne(rx, buffer).result, net::ReceiveResult::Truncated);
+    ASSERT_EQ(tx.SendTo(std::span(big).first(1400), to), 1400);
+    Received r = ReceiveOne(rx, buffer);
+    EXPECT_EQ(r.result, net::ReceiveResult::Datagram);
+    EXPECT_EQ(r.length, 1400u);
+    EXPECT_TRUE(r.arrival.hasPacketInfo);
+    EXPECT_EQ(r.arrival.destination, net::InetAddr("127.0.0.1"));
+    EXPECT_EQ(r.arrival.ifindex, if_nametoindex("lo"));
+    EXPECT_EQ(r.arrival.from.address, net::InetAddr("127.0.0.1"));
+    EXPECT_EQ(r.arrival.from.port, tx.LocalPort());
+    ASSERT_EQ(tx.SendTo({}, to), 0);
+    r = ReceiveOne(rx, buffer);
+    EXPECT_EQ(r.result, net::ReceiveResult::Datagram);
+    EXPECT_EQ(r.length, 0u);
+    EXPECT_TRUE(r.arrival.hasPacketInfo);
 
-    ssize_t woke = -2;
-    net::UdpSocket::Arrival wokeArrival;
-    std::thread blocked([&] { woke = rx.ReceiveFrom(buffer, sizeof buffer, wokeArrival); });
+    Received woke{};
+    std::thread blocked([&] { woke = ReceiveOne(rx, buffer); });
     std::this_thread::sleep_for(100ms); // let it block
     rx.ShutdownRead();
     blocked.join();
-    EXPECT_EQ(woke, 0);
-    EXPECT_FALSE(wokeArrival.hasPacketInfo);
+    EXPECT_EQ(woke.result, net::ReceiveResult::Woken);
 }
 
-// A receive buffer asked for as 8192 bytes holds 8192 bytes of full DH replies (25 of 324 bytes)
-// that nobody has read yet, as the receivers are sized for, although Linux charges each datagram far
-// more than its payload.
-TEST(LabPlatform, ReceiveBufferHoldsItsSizeInReplies) {
+// A batch takes every datagram already queued, in arrival order, each with its own arrival; a
+// datagram longer than a buffer is marked, an empty one is a datagram, each buffer reads as zero past
+// its datagram also after a longer one, and ShutdownRead wakes a blocked batch.
+TEST(LabPlatform, SocketReceivesInBatches) {
     lab::Lab lab;
     net::UdpSocket rx;
     ASSERT_TRUE(rx.Open());
-    ASSERT_EQ(rx.SetOption(SOL_SOCKET, SO_RCVBUF, 8192), 0);
-    ASSERT_EQ(rx.Bind(net::InetAddr("127.0.0.1"), 0), 0);
+    ASSERT_TRUE(rx.EnablePacketInfo());
+    ASSERT_EQ(rx.Bind({net::InetAddr("127.0.0.1"), 0}), net::BindResult::Bound);
     net::UdpSocket tx;
     ASSERT_TRUE(tx.Open());
-    const sockaddr_in to = LoopbackTo(rx);
-    constexpr int kReplies = 8192 / 324;
-    std::vector<std::uint8_t> reply(324, 0x44);
-    for (int i = 0; i < kReplies; ++i) {
-        reply[4] = static_cast<std::uint8_t>(i);
-        ASSERT_EQ(tx.SendTo(reply.data(), reply.size(), to), 324);
+    const net::Endpoint to = LoopbackTo(rx);
+    net::DatagramBatch batch(4, 16);
+
+    const std::vector<std::uint8_t> lengths = {16, 17, 0, 5, 9};
+    for (std::uint8_t len : lengths)
+        ASSERT_EQ(tx.SendTo(std::vector<std::uint8_t>(len, len), to), len);
+    ASSERT_EQ(rx.Receive(batch), net::ReceiveResult::Datagram);
+    ASSERT_EQ(batch.Size(), 4u);
+    const std::vector<std::size_t> kept = {16, 16, 0, 5};
+    const std::vector<bool> truncated = {false, true, false, false};
+    for (std::size_t i = 0; i < batch.Size(); ++i) {
+        EXPECT_EQ(batch[i].bytes.size(), kept[i]) << i;
+        EXPECT_EQ(batch[i].truncated, truncated[i]) << i;
+        EXPECT_TRUE(batch[i].arrival.hasPacketInfo) << i;
+        EXPECT_EQ(batch[i].arrival.from.port, tx.LocalPort()) << i;
+        for (std::uint8_t b : batch[i].bytes)
+            EXPECT_EQ(b, lengths[i]) << i;
     }
-    std::uint8_t buffer[1400];
-    net::UdpSocket::Arrival arrival;
-    for (int i = 0; i < kReplies; ++i) {
-        ASSERT_EQ(::recv(rx.Fd(), buffer, sizeof buffer, MSG_DONTWAIT), 324) << "reply " << i << " was lost";
-        EXPECT_EQ(buffer[4], i);
+    // The fifth lands in the first buffer, which held 16 bytes before.
+    ASSERT_EQ(rx.Receive(batch), net::ReceiveResult::Datagram);
+    ASSERT_EQ(batch.Size(), 1u);
+    ASSERT_EQ(batch[0].bytes.size(), 9u);
+    const std::uint8_t* whole = batch[0].bytes.data();
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(whole[i], i < 9 ? 9 : 0) << i;
+
+    net::ReceiveResult woke = net::ReceiveResult::Datagram;
+    std::thread blocked([&] { woke = rx.Receive(batch); });
+    std::this_thread::sleep_for(100ms); // let it block
+    rx.ShutdownRead();
+    blocked.join();
+    EXPECT_EQ(woke, net::ReceiveResult::Woken);
+    EXPECT_EQ(batch.Size(), 0u);
+}
+
+int RmemMax() {
+    std::ifstream in("/proc/sys/net/core/rmem_max");
+    int bytes = 0;
+    in >> bytes;
+    return bytes;
+}
+
+// A receive buffer sized in datagrams holds that many full DH replies (324 bytes) that nobody has
+// read yet, although Linux charges each datagram far more than its payload. A normal user gets at
+// most net.core.rmem_max (the kernel doubles it); within that, what was asked for.
+TEST(LabPlatform, ReceiveBufferHoldsItsSizeInDatagrams) {
+    lab::Lab lab;
+    const int userLimit = RmemMax() * 2 / 2048;
+    for (int asked : {25, 400, 4096}) {
+        net::UdpSocket rx;
+        ASSERT_TRUE(rx.Open());
+        ASSERT_TRUE(rx.SetReceiveBufferDatagrams(asked));
+        const int datagrams = rx.ReceiveBufferDatagrams();
+        EXPECT_GE(datagrams, std::min(asked, userLimit)) << asked;
+        ASSERT_EQ(rx.Bind({net::InetAddr("127.0.0.1"), 0}), net::BindResult::Bound);
+        net::UdpSocket tx;
+        ASSERT_TRUE(tx.Open());
+        const net::Endpoint to = LoopbackTo(rx);
+        std::vector<std::uint8_t> reply(324, 0x44);
+        for (int i = 0; i < datagrams; ++i) {
+            reply[4] = static_cast<std::uint8_t>(i);
+            ASSERT_EQ(tx.SendTo(reply, to), 324);
+        }
+        std::uint8_t buffer[1400];
+        for (int i = 0; i < datagrams; ++i) {
+            ASSERT_EQ(::recv(rx.Fd(), buffer, sizeof buffer, MSG_DONTWAIT), 324)
+                << "reply " << i << " was lost";
+            EXPECT_EQ(buffer[4], static_cast<std::uint8_t>(i));
+        }
     }
+}
+
+// Two sockets may share one port only when both ask for it.
+TEST(LabPlatform, BindSaysInUse) {
+    lab::Lab lab;
+    net::UdpSocket a;
+    net::UdpSocket b;
+    ASSERT_TRUE(a.Open() && b.Open());
+    ASSERT_EQ(a.Bind({0, 0}), net::BindResult::Bound);
+    EXPECT_EQ(b.Bind({0, a.LocalPort()}), net::BindResult::InUse);
+    net::UdpSocket c;
+    net::UdpSocket d;
+    ASSERT_TRUE(c.Open() && d.Open() && c.EnableAddressReuse() && d.EnableAddressReuse());
+    ASSERT_EQ(c.Bind({0, 0}), net::BindResult::Bound);
+    EXPECT_EQ(d.Bind({0, c.LocalPort()}), net::BindResult::Bound);
+    // An address that is not the host's cannot be bound at all.
+    EXPECT_EQ(b.Bind({net::InetAddr("192.0.2.1"), 0}), net::BindResult::Failed);
 }
 
 bool NeighbourTableEmpty(lab::Lab& lab, const std::string& ifname) {
