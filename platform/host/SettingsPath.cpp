@@ -11,6 +11,9 @@ namespace host {
 namespace {
 
 constexpr char kAppFolder[] = "tavlin";
+// The folder name of installed programs (/usr/bin, /usr/local/bin, ~/.local/bin): shared with other
+// programs and not a place for one program's settings, even where the user may write it.
+constexpr char kProgramsFolder[] = "bin";
 
 std::string HomeDirectory() {
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -34,7 +37,8 @@ SettingsFiles ResolveSettingsFiles(const std::string& exeDir, const std::string&
     std::error_code ec;
     const bool exeDirUsable = !exeDir.empty() && std::filesystem::is_directory(exeDir, ec);
     const std::string besideExe = (std::filesystem::path(exeDir) / fileName).string();
-    if (exeDirUsable && ::access(exeDir.c_str(), W_OK) == 0)
+    const bool installed = std::filesystem::path(exeDir).filename() == kProgramsFolder;
+    if (exeDirUsable && !installed && ::access(exeDir.c_str(), W_OK) == 0)
         return {besideExe, besideExe};
 
     // XDG base directories: a relative $XDG_CONFIG_HOME is invalid and ignored.

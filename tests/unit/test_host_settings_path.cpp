@@ -64,6 +64,17 @@ TEST_F(SettingsPath, WritableExecutableFolder) {
     EXPECT_EQ(files.write, (m_dir / "sys.ini").string());
 }
 
+// An install the user made into a folder of their own (--prefix ~/.local) keeps its settings per user
+// like any installed program, though the user may write its bin folder.
+TEST_F(SettingsPath, WritableProgramsFolderIsAnInstall) {
+    const fs::path bin = m_dir / "bin";
+    fs::create_directory(bin);
+    const ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg/config");
+    const host::SettingsFiles files = host::ResolveSettingsFiles(bin.string(), "sys.ini");
+    EXPECT_EQ(files.read, (bin / "sys.ini").string()); // none per user yet: an installed default
+    EXPECT_EQ(files.write, "/xdg/config/tavlin/sys.ini");
+}
+
 TEST_F(SettingsPath, UnusableExecutableFolderFallsBackToXdg) {
     const ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg/config");
     std::ofstream(m_dir / "file") << "not a folder";
