@@ -1,6 +1,5 @@
 #include "app/TavlinDlg.h"
 
-#include <bitset>
 #include <cstdio>
 #include <cstring>
 
@@ -115,7 +114,7 @@ bool CTavlinDlg::OnInitDialog() {
     m_cameraList = std::make_unique<CameraList>(
         list, CameraList::Hooks{[this](std::function<void()> fn) { PostToUiThread(std::move(fn)); },
                                 [this] { return std::string(m_szTexts[i18n::kSlotSubnetMismatch]); },
-                                [](const CameraInfo& info) { return SubnetMatchOnHost(info); }});
+                                {}});
 
     m_pDhSearcher = std::make_unique<CDhSearcher>();
     m_pDhSearcher->m_callback = &CTavlinDlg::OnDhSearchReply;
@@ -317,12 +316,10 @@ void CTavlinDlg::ApplyNetworkSettings(CameraInfo record, int row) {
     CameraItem* item = m_cameraList ? m_cameraList->Item(row) : nullptr;
     if (item == nullptr)
         return;
-    {
-        // Receivers compare addresses of listed cameras under this lock: rewrite and send under it.
-        std::lock_guard<std::mutex> guard(m_cameraList->Lock());
-        ApplyEditedFields(item->info, record);
-        SendToCamera(*item);
-    }
+    // Receivers never read listed items (they compare against the model's own set of addresses), so
+    // the rewrite needs no lock.
+    ApplyEditedFields(item->info, record);
+    SendToCamera(*item);
     SearchAgain();
 }
 
@@ -331,38 +328,25 @@ void CTavlinDlg::OnIpMatch() {
     if (camera == nullptr)
         return;
 
-    const net::IpAddrTable* table = nullptr;
-    std::uint32_t tableRow = 0;
-    const bool slotValid = camera->nSlot >= 0 && camera->nSlot < 5;
-    if (camera->bDhProtocol != 0 && m_pDhSearcher) {
-        table = m_pDhSearcher->m_addrTable.get();
-        tableRow = slotValid ? m_pDhSearcher->m_rowIndex[static_cast<std::size_t>(camera->nSlot)] : 0;
-    } else if (camera->bDhProtocol == 0 && m_pMoiSearcher) {
-        table = m_pMoiSearcher->m_addrTable.get();
-        tableRow = slotValid ? m_pMoiSearcher->m_rowIndex[static_cast<std::size_t>(camera->nSlot)] : 0;
-    }
-    const LocalNetwork local = LocalNetworkOf(table, tableRow);
+    LocalNetwork local = LocalNetworkOf(nullptr, 0);
+    if (camera->bDhProtocol != 0 && m_pDhSearcher)
+        local =
+            LocalNetworkOfSlot(m_pDhSearcher->m_addrTable.get(), m_pDhSearcher->m_rowIndex, camera->nSlot);
+    else if (camera->bDhProtocol == 0 && m_pMoiSearcher)
+        local =
+            LocalNetworkOfSlot(m_pMoiSearcher->m_addrTable.get(), m_pMoiSearcher->m_rowIndex, camera->nSlot);
     std::memcpy(m_localAddr, local.address.data(), 4);
     std::memcpy(m_localMask, local.netmask.data(), 4);
 
-    {
-        std::lock_guard<std::mutex> guard(m_cameraList->Lock());
-        TakenHostNumbers taken;
-        for (int row = 0; row < m_cameraList->RowCount(); ++row) {
-            const CameraItem* item = m_cameraList->Item(row);
-            int host = 0;
-            if (item != nullptr && item->bSubnetMatch != 0 && HostNumberOf(FieldText(item->info.szIp), host))
-                taken.set(static_cast<std::size_t>(host));
-        }
-        taken.set(local.address[3]);
-        m_handedOut.MarkTaken(taken);
-
-        const int host = camera->bSubnetMatch != 0 ? -1 : ChooseHostNumber(taken, local);
-        if (host >= 0) {
-            RewriteForIpMatch(camera->info, local, host);
-            m_handedOut.Remember(FieldText(camera->info.szIp));
-            SendToCamera(*camera);
-        }
+    // Rows and items change only on this thread: the scan of the rows, the rewrite and the send need
+    // no lock, and no receiver waits meanwhile.
+    TakenHostNumbers taken = TakenHostNumbersOf(m_cameraList->Model(), local);
+    m_handedOut.MarkTaken(taken);
+    const int host = camera->bSubnetMatch != 0 ? -1 : ChooseHostNumber(taken, local);
+    if (host >= 0) {
+        RewriteForIpMatch(camera->info, local, host);
+        m_handedOut.Remember(FieldText(camera->info.szIp));
+        SendToCamera(*camera);
     }
     SearchAgain();
 }

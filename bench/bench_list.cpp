@@ -1,5 +1,7 @@
 // The camera list at scale: replies handed over from receiver threads and rows added on the UI
 // thread, for sites with thousands of cameras and floods of repeats.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -26,18 +28,29 @@ CameraInfo Camera(int i) {
     return info;
 }
 
+// The main window's list control with four columns, shown by a CameraList.
+struct ListWindow {
+    ui::Dialog window{res::MainTemplate(), nullptr};
+    bool created = window.Create();
+    ui::ListView listView = Columns(window.List(res::kIdcCameraList));
+    CameraList list{listView,
+                    {[this](std::function<void()> fn) { window.PostToUiThread(std::move(fn)); },
+                     [] { return std::string("Submask not match"); },
+                     [](net::IpAddrTable&) { return false; }}};
+
+    static ui::ListView Columns(ui::ListView view) {
+        for (int c = 0; c < 4; ++c)
+            view.InsertColumn(c, "c", 100);
+        return view;
+    }
+};
+
 // cameras distinct cameras, each answering repeats times from 4 receiver threads.
 void BM_HandOverAndAdd(benchmark::State& state) {
     const int cameras = static_cast<int>(state.range(0));
     const int repeats = static_cast<int>(state.range(1));
-    ui::Dialog window(res::MainTemplate(), nullptr);
-    window.Create();
-    ui::ListView listView = window.List(res::kIdcCameraList);
-    for (int c = 0; c < 4; ++c)
-        listView.InsertColumn(c, "c", 100);
-    CameraList list(listView,
-                    {[&](std::function<void()> fn) { window.PostToUiThread(std::move(fn)); },
-                     [] { return std::string("Submask not match"); }, [](const CameraInfo&) { return 1; }});
+    ListWindow lw;
+    CameraList& list = lw.list;
     for (auto _ : state) {
         std::vector<std::thread> receivers;
         for (int t = 0; t < 4; ++t)
@@ -61,6 +74,33 @@ BENCHMARK(BM_HandOverAndAdd)
     ->Args({100, 2})
     ->Args({2000, 2})
     ->Args({2000, 20})
+    ->Unit(benchmark::kMillisecond);
+
+// rows distinct replies (as many as the list holds) waiting at once (the UI thread was busy), then drained:
+// the time until every row is listed and the longest the UI thread went without returning to its loop.
+void BM_DrainWaiting(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    ListWindow lw;
+    CameraList& list = lw.list;
+    double longestStallMs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < rows; ++i)
+            list.Submit(Camera(i), 0, 1);
+        while (list.RowCount() < rows) {
+            const auto begin = std::chrono::steady_clock::now();
+            QCoreApplication::processEvents();
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - begin;
+            longestStallMs = std::max(longestStallMs, took.count());
+        }
+        state.PauseTiming();
+        list.Clear();
+        state.ResumeTiming();
+    }
+    state.counters["longest_stall_ms"] = longestStallMs;
+}
+BENCHMARK(BM_DrainWaiting)
+    ->Arg(static_cast<int64_t>(CameraModel::kMaxRows))
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

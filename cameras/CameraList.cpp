@@ -1,6 +1,6 @@
 #include "cameras/CameraList.h"
 
-#include <cstring>
+#include <chrono>
 
 #include "cameras/CameraRules.h"
 
@@ -8,76 +8,57 @@ namespace {
 constexpr int kColumnName = 1;
 constexpr int kColumnAddress = 2;
 constexpr int kColumnP2pId = 3;
+
+// Rows are added in steps of kSliceRows until kSliceBudget has passed; then the UI thread goes back
+// to its loop (input, painting) before it adds more.
+constexpr std::size_t kSliceRows = 256;
+constexpr std::chrono::milliseconds kSliceBudget{30};
 } // namespace
 
-CameraList::CameraList(ui::ListView list, Hooks hooks) : m_list(list), m_hooks(std::move(hooks)) {}
-
-CameraList::~CameraList() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    ClearLocked();
-}
+CameraList::CameraList(ui::ListView list, Hooks hooks)
+    : m_list(list), m_hooks(std::move(hooks)),
+      m_model(CameraModel::Hooks{[this] { ScheduleSlice(); }, m_hooks.readTable}) {}
 
 void CameraList::Submit(const CameraInfo& info, int slot, int dhProtocol) {
-    std::string ip(FieldText(info.szIp));
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_listedIps.count(ip) != 0 || m_waitingIps.count(ip) != 0)
+    m_model.Submit(info, slot, dhProtocol);
+}
+
+void CameraList::ScheduleSlice() {
+    // At most one slice waits in the event loop, whoever asks for it.
+    if (!m_sliceScheduled.exchange(true))
+        m_hooks.postToUiThread([this] { AddSlice(); });
+}
+
+void CameraList::AddSlice() {
+    m_sliceScheduled = false;
+    const auto deadline = std::chrono::steady_clock::now() + kSliceBudget;
+    for (;;) {
+        const std::size_t added = m_model.AddWaiting(kSliceRows);
+        const std::size_t rows = m_model.RowCount();
+        for (std::size_t r = rows - added; r < rows; ++r) {
+            const CameraRow& row = m_model.Row(r);
+            const int n = m_list.InsertItem(m_list.GetItemCount(), row.label);
+            if (n < 0)
+                continue;
+            m_list.SetItemText(n, kColumnName, NameColumnText(row.item.info));
+            m_list.SetItemText(n, kColumnAddress,
+                               row.item.bSubnetMatch ? AddressColumnText(row.item.info)
+                                                     : m_hooks.mismatchText());
+            m_list.SetItemText(n, kColumnP2pId, std::string(FieldText(row.item.info.szP2pId)));
+            m_list.SetItemData(n, m_model.Item(static_cast<int>(r)));
+        }
+        if (!m_model.HasWaiting())
             return;
-        wake = m_waiting.empty();
-        m_waiting.push_back({info, slot, dhProtocol});
-        m_waitingIps.insert(std::move(ip));
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ScheduleSlice();
+            return;
+        }
     }
-    // One wake-up per batch: the UI thread takes everything that is waiting when it runs.
-    if (wake)
-        m_hooks.postToUiThread([this] { DrainWaiting(); });
-}
-
-void CameraList::DrainWaiting() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    std::vector<Waiting> batch;
-    batch.swap(m_waiting);
-    m_waitingIps.clear();
-    for (const Waiting& w : batch)
-        AddCameraLocked(w.info, w.slot, w.dhProtocol);
-}
-
-void CameraList::AddCameraLocked(const CameraInfo& info, int slot, int dhProtocol) {
-    std::string ip(FieldText(info.szIp));
-    if (m_listedIps.count(ip) != 0)
-        return;
-    const int match = m_hooks.subnetMatch(info);
-    const int row = m_list.GetItemCount();
-    if (m_list.InsertItem(row, ModelLabel(info, dhProtocol)) < 0)
-        return;
-    m_list.SetItemText(row, kColumnName, NameColumnText(info));
-    m_list.SetItemText(row, kColumnAddress, match ? AddressColumnText(info) : m_hooks.mismatchText());
-    m_list.SetItemText(row, kColumnP2pId, std::string(FieldText(info.szP2pId)));
-
-    auto* item = new CameraItem;
-    std::memset(item, 0, sizeof *item);
-    item->info = info;
-    item->nSlot = slot;
-    item->bSubnetMatch = match;
-    item->bDhProtocol = dhProtocol;
-    m_list.SetItemData(row, item);
-    m_listedIps.insert(std::move(ip));
 }
 
 void CameraList::Clear() {
-    std::lock_guard<std::mutex> guard(m_lock);
-    ClearLocked();
-}
-
-void CameraList::ClearLocked() {
-    // The one place where a row's CameraItem is freed.
-    const int rows = m_list.GetItemCount();
-    for (int i = 0; i < rows; ++i)
-        delete static_cast<CameraItem*>(m_list.GetItemData(i));
+    m_model.Clear();
     m_list.DeleteAllItems();
-    m_listedIps.clear();
-    m_waiting.clear();
-    m_waitingIps.clear();
 }
 
 CameraItem* CameraList::Item(int row) const {
@@ -95,6 +76,5 @@ int CameraList::RowCount() const {
 }
 
 std::size_t CameraList::WaitingCount() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_waiting.size();
+    return m_model.WaitingCount();
 }

@@ -30,6 +30,12 @@ LocalNetwork LocalNetworkOf(const net::IpAddrTable* table, std::uint32_t rowInde
     return {BytesOf(row.dwAddr), BytesOf(row.dwMask)};
 }
 
+LocalNetwork LocalNetworkOfSlot(const net::IpAddrTable* table, std::span<const std::uint32_t> rowIndex,
+                                int slot) {
+    const bool inRange = slot >= 0 && static_cast<std::size_t>(slot) < rowIndex.size();
+    return LocalNetworkOf(table, inRange ? rowIndex[static_cast<std::size_t>(slot)] : 0);
+}
+
 bool HostNumberOf(std::string_view ip, int& hostNumber) {
     std::vector<std::string> parts;
     std::string part;
@@ -52,6 +58,18 @@ bool HostNumberOf(std::string_view ip, int& hostNumber) {
         return false;
     hostNumber = static_cast<int>(h);
     return true;
+}
+
+TakenHostNumbers TakenHostNumbersOf(const CameraModel& cameras, const LocalNetwork& local) {
+    TakenHostNumbers taken;
+    for (std::size_t row = 0; row < cameras.RowCount(); ++row) {
+        const CameraItem& item = cameras.Row(row).item;
+        int host = 0;
+        if (item.bSubnetMatch != 0 && HostNumberOf(FieldText(item.info.szIp), host))
+            taken.set(static_cast<std::size_t>(host));
+    }
+    taken.set(local.address[3]);
+    return taken;
 }
 
 int ChooseHostNumber(const TakenHostNumbers& taken, const LocalNetwork& local) {

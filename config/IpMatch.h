@@ -3,9 +3,11 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "cameras/CameraInfo.h"
+#include "cameras/CameraModel.h"
 #include "platform/net/IpAddrTable.h"
 
 // One-key IP match: moving a camera that lies outside the PC's networks into the network of the
@@ -21,12 +23,21 @@ struct LocalNetwork {
 // neighbours most likely use).
 LocalNetwork LocalNetworkOf(const net::IpAddrTable* table, std::uint32_t rowIndex);
 
+// The network of the interface on which a camera of slot was found: the table row that rowIndex
+// names for the slot, or row 0 for a slot outside rowIndex.
+LocalNetwork LocalNetworkOfSlot(const net::IpAddrTable* table, std::span<const std::uint32_t> rowIndex,
+                                int slot);
+
 // The fourth number of an address text split at its dots (empty parts skipped, each part read as
 // atoi does). False when the text has not four parts or the number is outside 0..255.
 bool HostNumberOf(std::string_view ip, int& hostNumber);
 
 // Host numbers in use: one bit per possible fourth number, so no count of cameras can overrun it.
 using TakenHostNumbers = std::bitset<256>;
+
+// The host numbers of every in-subnet camera listed in cameras (whatever its first three numbers)
+// and of the PC's own address local.
+TakenHostNumbers TakenHostNumbersOf(const CameraModel& cameras, const LocalNetwork& local);
 
 // The first host number from 10 to 254 that is not taken and lies inside the local network, or -1.
 // The camera gets the first three numbers of the PC's address: with a mask longer than /24 only the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cameras/CameraModel.h"
 #include "config/ApplySettings.h"
 #include "config/HandedOutAddresses.h"
 #include "config/IpMatch.h"
@@ -63,7 +64,7 @@ TEST(IpMatch, ChooseHostNumberStaysInsideTheNetwork) {
         {{192, 168, 1, 40}, {255, 255, 255, 240}, {33, 34}, 35}, // .32/28: 33..46
         {{192, 168, 1, 250}, {255, 255, 255, 248}, {}, 249},     // .248/29: 249..254
         {{192, 168, 1, 250}, {255, 255, 255, 248}, {249, 250, 251, 252, 253, 254}, -1},
-        {{192, 168, 1, 5}, {255, 255, 255, 248}, {}, -1},  // .0/29: 1..6, all below 10
+        {{192, 168, 1, 5}, {255, 255, 255, 248}, {}, -1},    // .0/29: 1..6, all below 10
         {{192, 168, 1, 13}, {255, 255, 255, 252}, {13}, 14}, // .12/30: 13..14
         {{192, 168, 1, 13}, {255, 255, 255, 252}, {13, 14}, -1},
     };
@@ -186,4 +187,38 @@ TEST(IpMatch, HandedOutAddressesCountUntilACameraAnswers) {
     handedOut.MarkTaken(taken);
     EXPECT_FALSE(taken.test(10)) << "the camera answers from it: a listed camera holds it now";
     EXPECT_TRUE(taken.test(11));
+}
+
+TEST(IpMatch, TakenNumbersComeFromInSubnetRowsAndThePc) {
+    // The host: 192.168.1.20/24 and 172.16.0.1/24.
+    CameraModel cameras(
+        {{}, [](net::IpAddrTable& table) {
+             table.table.push_back({inet_addr("192.168.1.20"), 2, inet_addr("255.255.255.0"), 0, 0, 0, 0});
+             table.table.push_back({inet_addr("172.16.0.1"), 3, inet_addr("255.255.255.0"), 0, 0, 0, 0});
+             return true;
+         }});
+    for (const char* ip : {"192.168.1.11", "10.0.0.12", "172.16.0.13", "192.168.1.bad"}) {
+        CameraInfo info = ZeroCameraInfo();
+        SetFieldText(info.szIp, ip);
+        SetFieldText(info.szMask, "255.255.255.0");
+        cameras.Submit(info, 0, 1);
+    }
+    cameras.AddWaiting();
+    const LocalNetwork local{{192, 168, 1, 10}, {255, 255, 255, 0}};
+    const TakenHostNumbers taken = TakenHostNumbersOf(cameras, local);
+    EXPECT_TRUE(taken.test(10)) << "the PC's own address";
+    EXPECT_TRUE(taken.test(11));
+    EXPECT_FALSE(taken.test(12)) << "a camera outside the subnets takes no number";
+    EXPECT_TRUE(taken.test(13)) << "an in-subnet camera on another interface does";
+    EXPECT_EQ(taken.count(), 3u);
+    EXPECT_EQ(ChooseHostNumber(taken, local), 12);
+
+    net::IpAddrTable table;
+    table.table.push_back({inet_addr("127.0.0.1"), 1, inet_addr("255.0.0.0"), 0, 0, 0, 0});
+    table.table.push_back({inet_addr("192.168.1.20"), 2, inet_addr("255.255.255.0"), 0, 0, 0, 0});
+    const std::uint32_t rowIndex[5] = {1, 0, 0, 0, 0};
+    EXPECT_EQ(LocalNetworkOfSlot(&table, rowIndex, 0).address,
+              (std::array<std::uint8_t, 4>{192, 168, 1, 20}));
+    EXPECT_EQ(LocalNetworkOfSlot(&table, rowIndex, 7).address, (std::array<std::uint8_t, 4>{127, 0, 0, 1}))
+        << "a slot outside 0..4 takes row 0";
 }

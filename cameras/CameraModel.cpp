@@ -1,0 +1,128 @@
+#include "cameras/CameraModel.h"
+
+#include <cstring>
+#include <utility>
+
+#include "cameras/CameraRules.h"
+
+CameraModel::SlotCounts CameraModel::Counts::Total() const {
+    SlotCounts total = otherSlots;
+    for (const auto* slots : {&dh, &moi})
+        for (const SlotCounts& s : *slots) {
+            total.accepted += s.accepted;
+            total.duplicates += s.duplicates;
+            total.overCap += s.overCap;
+        }
+    return total;
+}
+
+CameraModel::CameraModel() : CameraModel(Hooks{}) {}
+
+CameraModel::CameraModel(Hooks hooks) : m_hooks(std::move(hooks)) {
+    if (!m_hooks.readTable)
+        m_hooks.readTable = [](net::IpAddrTable& table) { return net::GetIpAddrTable(table); };
+}
+
+CameraModel::~CameraModel() = default;
+
+CameraModel::SlotCounts& CameraModel::CountsOf(int slot, int dhProtocol) {
+    if (slot < 0 || slot >= kSlots)
+        return m_counts.otherSlots;
+    return (dhProtocol != 0 ? m_counts.dh : m_counts.moi)[static_cast<std::size_t>(slot)];
+}
+
+CameraModel::Handed CameraModel::Submit(const CameraInfo& info, int slot, int dhProtocol) {
+    std::string ip(FieldText(info.szIp));
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        SlotCounts& counts = CountsOf(slot, dhProtocol);
+        if (m_known.count(ip) != 0) {
+            ++counts.duplicates;
+            return Handed::Duplicate;
+        }
+        if (m_known.size() >= kMaxRows) {
+            ++counts.overCap;
+            return Handed::OverCap;
+        }
+        ++counts.accepted;
+        wake = m_waiting.empty();
+        m_waiting.push_back({info, slot, dhProtocol});
+        m_known.insert(std::move(ip));
+    }
+    if (wake && m_hooks.wake)
+        m_hooks.wake();
+    return Handed::Queued;
+}
+
+std::size_t CameraModel::AddWaiting(std::size_t maxRows) {
+    if (m_batchNext >= m_batch.size()) {
+        m_batch.clear();
+        m_batchNext = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_batch.swap(m_waiting);
+        }
+        if (m_batch.empty())
+            return 0;
+        // One read of the interface table serves the whole batch.
+        auto table = std::make_unique<net::IpAddrTable>();
+        m_batchTable = m_hooks.readTable(*table) ? std::move(table) : nullptr;
+    }
+    std::size_t added = 0;
+    while (added < maxRows && m_batchNext < m_batch.size()) {
+        const Waiting& w = m_batch[m_batchNext++];
+        CameraRow& row = m_rows.emplace_back();
+        std::memset(&row.item, 0, sizeof row.item);
+        row.item.info = w.info;
+        row.item.nSlot = w.slot;
+        row.item.bSubnetMatch = SubnetMatch(w.info, m_batchTable.get());
+        row.item.bDhProtocol = w.dhProtocol;
+        row.label = ModelLabel(w.info, w.dhProtocol);
+        ++added;
+    }
+    return added;
+}
+
+bool CameraModel::HasWaiting() const {
+    return WaitingCount() != 0;
+}
+
+std::size_t CameraModel::WaitingCount() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_waiting.size() + (m_batch.size() - m_batchNext);
+}
+
+void CameraModel::Clear() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_waiting.clear();
+        m_known.clear();
+    }
+    m_batch.clear();
+    m_batchNext = 0;
+    m_batchTable.reset();
+    m_rows.clear();
+}
+
+CameraItem* CameraModel::Item(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
+        return nullptr;
+    return &m_rows[static_cast<std::size_t>(row)].item;
+}
+
+const CameraItem* CameraModel::Item(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
+        return nullptr;
+    return &m_rows[static_cast<std::size_t>(row)].item;
+}
+
+CameraModel::Counts CameraModel::Counters() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_counts;
+}
+
+void CameraModel::ResetCounters() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_counts = Counts{};
+}
