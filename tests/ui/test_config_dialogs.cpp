@@ -122,7 +122,7 @@ TEST_F(NetCfgDialogTest, DhcpBoxDisablesTheAddresses) {
 TEST_F(NetCfgDialogTest, OkHandsTheEditedRecordToTheOwner) {
     Run([&](CNetCfgDlg& d) {
         d.IpAddress(res::kIdcIpAddress).SetFieldText(3, "77");
-        d.IpAddress(res::kIdcGateway).SetFieldText(2, "");
+        d.IpAddress(res::kIdcGateway).SetFieldText(3, "");
         Type(d, res::kIdcHttpPort, "70000");
         Type(d, res::kIdcUser, "operator");
         Type(d, res::kIdcPassword, "pw");
@@ -132,7 +132,7 @@ TEST_F(NetCfgDialogTest, OkHandsTheEditedRecordToTheOwner) {
     const CameraInfo& r = owner.records[0];
     EXPECT_EQ(owner.rows[0], 4);
     EXPECT_EQ(FieldText(r.szIp), "10.0.0.77");
-    EXPECT_EQ(FieldText(r.szGateway), "10.0.0.1") << "a blank field reads 0";
+    EXPECT_EQ(FieldText(r.szGateway), "10.0.0.0") << "a blank field reads 0";
     EXPECT_EQ(FieldText(r.szDns), "255.255.255.255");
     EXPECT_EQ(HttpPort(r), 4464) << "70000 keeps its low 16 bits";
     EXPECT_EQ(FieldText(r.szUser), "operator");
@@ -179,6 +179,28 @@ TEST_F(NetCfgDialogTest, CancelEscapeEnterAndCloseBoxApplyNothing) {
         });
     }
     EXPECT_TRUE(owner.records.empty());
+}
+
+// Enter on a focused push button clicks that button: OK applies, Cancel does not.
+TEST_F(NetCfgDialogTest, EnterOnAFocusedButtonClicksIt) {
+    const struct {
+        int button;
+        std::size_t applied;
+    } cases[] = {{res::kIdcNetOk, 1}, {res::kIdcNetCancel, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        owner.records.clear();
+        Run([&](CNetCfgDlg& d) {
+            Type(d, res::kIdcHttpPort, "81");
+            W(d, c.button)->setFocus();
+            ASSERT_TRUE(testenv::WaitUntil([&] { return W(d, c.button)->hasFocus(); }));
+            QTest::keyClick(W(d, c.button), Qt::Key_Return);
+        });
+        ASSERT_EQ(owner.records.size(), c.applied);
+        if (c.applied) {
+            EXPECT_EQ(HttpPort(owner.records[0]), 81);
+        }
+    }
 }
 
 class BaseParamDialogTest : public ::testing::Test {

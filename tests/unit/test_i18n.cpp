@@ -7,6 +7,7 @@
 #include "i18n/DialogTexts.h"
 #include "i18n/LanguageSetting.h"
 #include "i18n/MainTexts.h"
+#include "tests/support/ExpectedTexts.h"
 #include "tests/support/TestFiles.h"
 
 using namespace i18n;
@@ -53,6 +54,27 @@ TEST(DialogTexts, ChosenTexts) {
     EXPECT_STREQ(BaseParamString(kEnglish, BaseParamText::Title), "Basic Infomation");
     EXPECT_STREQ(BaseParamString(kPolish, BaseParamText::Title), "Informacje");
     EXPECT_STREQ(BaseParamString(kGerman, BaseParamText::SysVersion), "Systemversion");
+}
+
+// Every text of every language, byte for byte.
+TEST(MainTexts, EverySlotOfEveryLanguage) {
+    for (int lang = 0; lang < kLanguageCount; ++lang)
+        for (int slot = 0; slot < kTextSlots; ++slot)
+            EXPECT_STREQ(MainText(lang, slot), testenv::kMainTexts[lang][slot]) << lang << "/" << slot;
+}
+
+TEST(DialogTexts, EveryTextOfEveryLanguage) {
+    for (int lang = 0; lang < kLanguageCount; ++lang) {
+        for (int i = 0; i < static_cast<int>(NetCfgText::Count); ++i)
+            EXPECT_STREQ(NetCfgString(lang, static_cast<NetCfgText>(i)), testenv::kNetCfgTexts[lang][i])
+                << lang << "/" << i;
+        if (testenv::kBaseParamTexts[lang][0] == nullptr)
+            continue;
+        for (int i = 0; i < static_cast<int>(BaseParamText::Count); ++i)
+            EXPECT_STREQ(BaseParamString(lang, static_cast<BaseParamText>(i)),
+                         testenv::kBaseParamTexts[lang][i])
+                << lang << "/" << i;
+    }
 }
 
 class LanguageSettingTest : public ::testing::Test {
