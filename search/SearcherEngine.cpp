@@ -100,9 +100,10 @@ bool SearcherEngine::AdoptAddressTable(std::unique_ptr<net::IpAddrTable> table) 
 
 // Linux delivers to a socket bound to a unicast interface address neither 255.255.255.255 nor the
 // subnet broadcast, yet a camera outside the PC's subnets can only answer by broadcast. So a slot's
-// socket binds the wildcard address and its port, is tied to the slot's interface (SO_BINDTOIFINDEX:
-// only datagrams that arrive there), and checks each datagram's destination (IP_PKTINFO): the slot's
-// own address or a broadcast address of that interface. Its sends name the interface and the slot's
+// socket binds the wildcard address and its port, is tied to the slot's interface where the kernel
+// lets it (SO_BINDTOIFINDEX: only datagrams that arrive there), and checks each datagram's arrival
+// interface and destination (IP_PKTINFO): the slot's own address or a broadcast address of that
+// interface. Its sends name the interface and the slot's
 // address as source (UdpSocket::SetSendSource). A slot on 0.0.0.0 binds the wildcard address with no
 // interface and takes everything that reaches its port.
 bool SearcherEngine::OpenSlot(int slot) {
@@ -133,12 +134,16 @@ bool SearcherEngine::OpenSlot(int slot) {
     if (!row) {
         bindAddress = address; // no table row to name the interface: a plain bind to the address
     } else if (address != kAnyAddress) {
-        // Tied to its device before bind, so that the same port on another interface is no conflict
-        // while the same port on this one is. Failing here fails the slot like a failed socket.
-        if (!sock.BindToInterface(row->dwIndex) || !sock.EnablePacketInfo()) {
+        if (!sock.EnablePacketInfo()) {
             sock.Close();
             return false;
         }
+        // Tied to its device before bind, so that the same port on another interface is no conflict
+        // while the same port on this one is. Before Linux 5.7 only CAP_NET_RAW may tie a socket to a
+        // device; refused, the slot keeps the wildcard bind on a port that no other socket holds (no
+        // address reuse, so the bind says "in use" and another port is drawn) and its filter alone
+        // keeps out what arrives on other interfaces. Its sends name the interface all the same.
+        sock.BindToInterface(row->dwIndex);
         filter.acceptAll = false;
         filter.ifindex = row->dwIndex;
         filter.destinations = {address, kBroadcast};

@@ -11,11 +11,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/host/Random.h"
+#include "platform/net/UdpSocket.h"
 #include "search/DhCodec.h"
 #include "search/DhSearcher.h"
 #include "search/MoiCodec.h"
@@ -150,6 +152,46 @@ class SearcherLab : public ::testing::Test {
     }
 };
 
+// Refuses every device binding for the test's lifetime, as a kernel before Linux 5.7 refuses it to
+// a normal user.
+class DeviceBindingRefused {
+  public:
+    DeviceBindingRefused() {
+        m_old = net::SetDeviceBindHook([this](unsigned) {
+            ++m_refused;
+            return false;
+        });
+    }
+    ~DeviceBindingRefused() { net::SetDeviceBindHook(m_old); }
+    DeviceBindingRefused(const DeviceBindingRefused&) = delete;
+    DeviceBindingRefused& operator=(const DeviceBindingRefused&) = delete;
+    int Refused() const { return m_refused; }
+
+  private:
+    std::atomic<int> m_refused{0};
+    net::DeviceBindHook m_old;
+};
+
+// The slot rules hold alike where the kernel ties a slot's socket to its interface and where it
+// refuses to (the parameter): every test below runs both ways.
+class SlotLab : public SearcherLab, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam())
+            m_refusal = std::make_unique<DeviceBindingRefused>();
+    }
+    void TearDown() override {
+        if (m_refusal) {
+            EXPECT_GT(m_refusal->Refused(), 0) << "no slot asked for its device";
+        }
+    }
+    std::unique_ptr<DeviceBindingRefused> m_refusal;
+};
+
+std::string BindingName(bool refused) {
+    return refused ? "DeviceBindingRefused" : "DeviceBound";
+}
+
 struct ProtocolCase {
     const char* name;
     bool dh;
@@ -161,12 +203,15 @@ void PrintTo(const ProtocolCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class BurstLab : public SearcherLab, public ::testing::WithParamInterface<ProtocolCase> {};
+class BurstLab : public SearcherLab, public ::testing::WithParamInterface<std::tuple<ProtocolCase, bool>> {};
 
 // Each slot sends the request twice per burst, from its own interface and address, to
 // 255.255.255.255 and the protocol's port; no slot's request leaves through another interface.
 TEST_P(BurstLab, EachSlotSendsTwiceFromItsOwnInterface) {
-    const ProtocolCase& c = GetParam();
+    const ProtocolCase& c = std::get<0>(GetParam());
+    std::unique_ptr<DeviceBindingRefused> refusal;
+    if (std::get<1>(GetParam()))
+        refusal = std::make_unique<DeviceBindingRefused>();
     const std::string pcA = LinkHost("cam-a", 1);
     LinkHost("cam-b", 2);
     m_lab.AddAddress("", pcA, "10.1.0.9/24");    // a second address in the same subnet
@@ -209,20 +254,27 @@ TEST_P(BurstLab, EachSlotSendsTwiceFromItsOwnInterface) {
         EXPECT_EQ(d.to, "255.255.255.255");
     }
     EXPECT_TRUE(s.Stop());
+    if (refusal) {
+        EXPECT_GT(refusal->Refused(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Protocols, BurstLab,
-    ::testing::Values(ProtocolCase{"DH", true, 8600, {0x44, 0x48, 0x01, 0x01}},
-                      ProtocolCase{"MO_I", false, 10000, {0x4D, 0x4F, 0x5F, 0x49, 0, 0, 0, 0, 0,
-                                                          0,    0,    0,    0,    0, 0, 4, 0, 0,
-                                                          0,    0,    0,    0,    0, 0, 0, 0, 1}}),
-    [](const auto& info) { return std::string(info.param.dh ? "Dh" : "Moi"); });
+    ::testing::Combine(::testing::Values(ProtocolCase{"DH", true, 8600, {0x44, 0x48, 0x01, 0x01}},
+                                         ProtocolCase{"MO_I", false, 10000, {0x4D, 0x4F, 0x5F, 0x49, 0, 0, 0,
+                                                                             0,    0,    0,    0,    0, 0, 0,
+                                                                             0,    4,    0,    0,    0, 0, 0,
+                                                                             0,    0,    0,    0,    0, 1}}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).dh ? "Dh" : "Moi") + BindingName(std::get<1>(info.param));
+    });
 
 // A reply by unicast to the slot's address and one by broadcast (limited and subnet) reach the
 // slot; a datagram for the slot's port that arrives on another interface, or that is addressed to
 // another address of the same interface, does not.
-TEST_F(SearcherLab, RepliesReachOnlyTheirSlot) {
+TEST_P(SlotLab, RepliesReachOnlyTheirSlot) {
     const ForcedPorts ports({21001, 21002, 21003});
     const std::string pcA = LinkHost("cam-a", 1);
     LinkHost("cam-b", 2);
@@ -260,7 +312,7 @@ TEST_F(SearcherLab, RepliesReachOnlyTheirSlot) {
 
 // Up to five addresses get a slot each; the sixth gets none and Init fails, and every loop over
 // slots stops at five.
-TEST_F(SearcherLab, FiveSlotsAtMost) {
+TEST_P(SlotLab, FiveSlotsAtMost) {
     std::vector<lab::UdpPeer> peers;
     for (int i = 1; i <= 6; ++i) {
         LinkHost("cam-" + std::to_string(i), i);
@@ -443,7 +495,7 @@ TEST_F(SearcherLab, BindRetryWhenThePortIsTaken) {
 
 // Set requests leave once, through the slot of the camera; a set reply with the acknowledgement
 // status signals the DH searcher's event.
-TEST_F(SearcherLab, SetRequestsLeaveThroughTheCamerasSlot) {
+TEST_P(SlotLab, SetRequestsLeaveThroughTheCamerasSlot) {
     LinkHost("cam-a", 1);
     LinkHost("cam-b", 2);
     auto dhA = Peer("cam-a", 8600);
@@ -488,6 +540,9 @@ TEST_F(SearcherLab, SetRequestsLeaveThroughTheCamerasSlot) {
     cam.Send("255.255.255.255", dh.m_sockets[1].LocalPort(), ack);
     EXPECT_TRUE(dh.m_hAckEvent.Wait(kWait));
 }
+
+INSTANTIATE_TEST_SUITE_P(Binding, SlotLab, ::testing::Bool(),
+                         [](const auto& info) { return BindingName(info.param); });
 
 // The same search and replies, run as an unprivileged user (uid 65534) in the pc.
 TEST_F(SearcherLab, WorksWithoutPrivilege) {

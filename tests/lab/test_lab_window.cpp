@@ -1,5 +1,6 @@
 // End to end through the real window: the program's main window (offscreen) in the lab's pc
 // namespace, against camsim cameras in host namespaces.
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -12,6 +13,7 @@
 
 #include "app/TavlinDlg.h"
 #include "config/NetCfgDlg.h"
+#include "platform/net/UdpSocket.h"
 #include "platform/ui/QtAccess.h"
 #include "res/ResourceIds.h"
 #include "tests/support/UiTestEnv.h"
@@ -190,6 +192,86 @@ TEST_F(WindowLab, ACameraOnTheSecondInterfaceIsSetThroughIt) {
     EXPECT_NE(sets[0].find("from=10.1.0.1:"), std::string::npos)
         << "left through the second interface: " << sets[0];
 }
+
+// Where the kernel refuses to tie a socket to a device (a normal user before Linux 5.7), and where it
+// does: cameras in both protocols on two interfaces, inside and outside each subnet, are each listed
+// once on the slot of their own interface, and a set request for each leaves through that interface
+// with its address as source.
+class TwoInterfacesLab : public WindowLab, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam()) {
+            m_oldHook = net::SetDeviceBindHook([this](unsigned) {
+                ++m_refused;
+                return false;
+            });
+        }
+    }
+    void TearDown() override {
+        WindowLab::TearDown();
+        if (GetParam()) {
+            net::SetDeviceBindHook(m_oldHook);
+            EXPECT_GT(m_refused.load(), 0);
+        }
+    }
+    std::atomic<int> m_refused{0};
+    net::DeviceBindHook m_oldHook;
+};
+
+TEST_P(TwoInterfacesLab, EveryCameraOnceOnItsSlotAndSetThroughIt) {
+    lab.AddHost("cams-a");
+    lab.Link("cams-a", "10.0.0.1/24", "10.0.0.2/24");
+    lab.AddHost("cams-b");
+    lab.Link("cams-b", "10.1.0.1/24", "10.1.0.2/24");
+    const auto simA = lab.StartCamsim("cams-a", {"--camera", "proto=dh,ip=10.0.0.5,p2p=A-DH", "--camera",
+                                                 "proto=moi,ip=10.0.0.6,p2p=A-MOI", "--camera",
+                                                 "proto=dh,ip=172.16.5.5,p2p=A-FAR"});
+    const auto simB = lab.StartCamsim("cams-b", {"--camera", "proto=dh,ip=10.1.0.5,p2p=B-DH", "--camera",
+                                                 "proto=moi,ip=10.1.0.6,p2p=B-MOI", "--camera",
+                                                 "proto=moi,ip=172.16.6.6,p2p=B-FAR"});
+    OpenWindow();
+    const std::vector<std::pair<std::string, int>> expected = {{"10.0.0.5", 0},   {"10.0.0.6", 0},
+                                                               {"172.16.5.5", 0}, {"10.1.0.5", 1},
+                                                               {"10.1.0.6", 1},   {"172.16.6.6", 1}};
+    ASSERT_TRUE(WaitRows(static_cast<int>(expected.size()))) << Rows();
+    testenv::ProcessEvents(300);
+    EXPECT_EQ(Rows(), static_cast<int>(expected.size())) << "every camera once";
+    for (const auto& [ip, slot] : expected) {
+        const int row = RowOf(ip);
+        ASSERT_GE(row, 0) << ip;
+        EXPECT_EQ(window->Cameras()->Item(row)->nSlot, slot) << ip;
+    }
+
+    struct SetCase {
+        const char* ip;
+        const char* needle; // the set request's command in camsim's log
+        const lab::Lab::Camsim& sim;
+        const lab::Lab::Camsim& other;
+        const char* from;
+    };
+    const SetCase sets[] = {{"10.0.0.5", "cmd=0x0102", simA, simB, "from=10.0.0.1:"},
+                            {"10.1.0.6", "cmd=0x0002", simB, simA, "from=10.1.0.1:"}};
+    for (const SetCase& c : sets) {
+        ASSERT_TRUE(WaitFor(c.ip)) << c.ip; // each apply rebuilds the list
+        const int row = RowOf(c.ip);
+        ASSERT_GE(row, 0) << c.ip;
+        CameraInfo record = window->Cameras()->Item(row)->info;
+        SetHttpPort(record, 8081);
+        window->ApplyNetworkSettings(record, row);
+        const auto got = lab.WaitForLines(c.sim.log, c.needle, 1, 3s);
+        ASSERT_EQ(got.size(), 1u) << c.ip;
+        EXPECT_NE(got[0].find(c.from), std::string::npos) << got[0];
+        EXPECT_NE(got[0].find("to=255.255.255.255:"), std::string::npos) << got[0];
+    }
+    testenv::ProcessEvents(300);
+    for (const SetCase& c : sets)
+        EXPECT_EQ(lab.WaitForLines(c.other.log, c.needle, 1, 0ms).size(), 0u)
+            << c.ip << " left by another interface";
+}
+
+INSTANTIATE_TEST_SUITE_P(Binding, TwoInterfacesLab, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "DeviceBindingRefused" : "DeviceBound");
+});
 
 TEST_F(WindowLab, LanguageChangeRebuildsTheListInTheNewLanguage) {
     lab.AddHost("cams");
