@@ -1,7 +1,9 @@
 #include "app/TavlinDlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "app/AboutDlg.h"
 #include "cameras/CameraRules.h"
@@ -16,6 +18,7 @@
 #include "res/ResourceIds.h"
 #include "res/Strings.h"
 #include "res/Templates.h"
+#include "search/DhCodec.h"
 #include "search/DhSearcher.h"
 #include "search/MoiCodec.h"
 #include "search/MoiSearcher.h"
@@ -159,14 +162,12 @@ void CTavlinDlg::OnCancel() {
     ui::Dialog::OnCancel();
 }
 
-int CTavlinDlg::OnDhSearchReply(std::uint32_t code, std::int32_t, const std::uint8_t* payload, void* context,
-                                std::int32_t slot) {
+int CTavlinDlg::OnDhSearchReply(std::uint32_t code, std::int32_t length, const std::uint8_t* payload,
+                                void* context, std::int32_t slot) {
     if ((code & 0xFFFF) != kDhSearchReply)
         return 0;
-    // The receiver's buffer holds a full record after the header; bytes past the datagram are zero.
-    CameraInfo info;
-    std::memcpy(&info, payload, sizeof info);
-    static_cast<CTavlinDlg*>(context)->AddCamera(info, slot, 1);
+    const auto received = static_cast<std::size_t>(std::max(length, std::int32_t{0}));
+    static_cast<CTavlinDlg*>(context)->AddCamera(DecodeDhSearchReply(std::span(payload, received)), slot, 1);
     return 0;
 }
 

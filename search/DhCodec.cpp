@@ -1,5 +1,6 @@
 #include "search/DhCodec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -45,6 +46,13 @@ DhCheckResult CheckDhDatagram(std::span<const std::uint8_t> datagram) {
         break;
     }
     return result;
+}
+
+CameraInfo DecodeDhSearchReply(std::span<const std::uint8_t> payload) {
+    // The record travels byte for byte: its fields' layout and byte order are the camera's.
+    CameraInfo info = ZeroCameraInfo();
+    std::memcpy(&info, payload.data(), std::min(payload.size(), sizeof info));
+    return info;
 }
 
 std::array<std::uint8_t, kDhSearchRequestSize> BuildDhSearchRequest() {

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "cameras/CameraInfo.h"
+#include "search/SearchProtocol.h"
 
 // The DH protocol on UDP port 8600. A packet is "DH" (0x44 0x48), a 16-bit little-endian command,
 // then the command's body; search replies and set requests carry a CameraInfo unchanged.
@@ -24,6 +25,9 @@ inline constexpr std::size_t kDhSearchRequestSize = kDhHeaderSize;
 inline constexpr std::size_t kDhSetRequestSize = kDhHeaderSize + sizeof(CameraInfo);
 inline constexpr std::size_t kDhSetReplyStatusOffset = kDhHeaderSize + sizeof(CameraInfo);
 static_assert(kDhSetRequestSize == 324 && kDhSetReplyStatusOffset == 324);
+// A full search reply is as long as a set request (header and record) and must fit the receive
+// buffer whole, status of a set reply included.
+static_assert(kDhSetReplyStatusOffset + sizeof(DH_SET_ACK) <= kReceiveSize);
 
 // What a received datagram means to the DH receiver.
 enum class DhVerdict { Drop, SearchReply, SetAck };
@@ -38,9 +42,12 @@ struct DhCheckResult {
 };
 
 // Bytes past the end of the datagram read as zero, as in the receiver's cleared buffer; nothing is
-// read outside the span. The callback may read a full record from payload only when the datagram
-// lies in a zero-filled buffer of at least kDhSetRequestSize bytes (the receiver's buffer does).
+// read outside the span.
 DhCheckResult CheckDhDatagram(std::span<const std::uint8_t> datagram);
+
+// The camera's record from a search reply's payload (the datagram from byte 4): a short reply
+// leaves the rest of the record zero, and nothing past the span or past the record is read.
+CameraInfo DecodeDhSearchReply(std::span<const std::uint8_t> payload);
 
 std::array<std::uint8_t, kDhSearchRequestSize> BuildDhSearchRequest();
 std::array<std::uint8_t, kDhSetRequestSize> BuildDhSetRequest(const CameraInfo& info);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cameras/CameraInfo.h"
+#include "search/SearchProtocol.h"
 
 // The MO_I protocol on UDP port 10000. Every packet starts with a packed 23-byte header:
 //   0 "MO_I" | 4 command, 16-bit LE | 6 nine reserved bytes | 15 payload length, 32-bit LE | 19 four reserved
@@ -29,6 +30,8 @@ inline constexpr std::size_t kMoiSetNetworkPayloadSize = 61;
 inline constexpr std::size_t kMoiSearchRequestSize = kMoiHeaderSize + kMoiSearchPayloadSize;
 inline constexpr std::size_t kMoiSetNetworkRequestSize = kMoiHeaderSize + kMoiSetNetworkPayloadSize;
 static_assert(kMoiSearchRequestSize == 27 && kMoiSetNetworkRequestSize == 84);
+// The pointer form of DecodeMoiSearchReply reads a whole reply from the receive buffer.
+static_assert(kMoiHeaderSize + kMoiSearchReplyPayloadSize <= kReceiveSize);
 
 // Search reply payload, from byte 23 of the datagram.
 namespace moi_reply {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 class SearcherEngine;
+
+// The receivers' buffer: a longer datagram is dropped, and bytes past a shorter one read as zero. It
+// holds a whole DH reply or set request (static_assert in DhCodec.h) and a whole MO_I reply.
+inline constexpr std::size_t kReceiveSize = 1400;
 
 // What sets one discovery protocol apart inside the shared searcher engine.
 struct SearchProtocol {

@@ -16,7 +16,6 @@ constexpr int kSendBufferSize = 8192;
 // the list meanwhile: the socket keeps a burst of this many replies that nobody has read yet (as
 // far as the kernel grants a normal user, net.core.rmem_max).
 constexpr int kReceiveBufferDatagrams = 4096;
-constexpr std::size_t kReceiveSize = 1400;
 // Datagrams taken from the socket per call while replies are queued.
 constexpr std::size_t kReceiveBatch = 32;
 constexpr std::uint32_t kBroadcast = 0xFFFFFFFF; // 255.255.255.255, the same in either byte order

@@ -5,14 +5,10 @@
 #include "search/MoiCodec.h"
 #include "tests/fuzz/FuzzRows.h"
 
-namespace {
-constexpr std::size_t kReceiveBuffer = 1400;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > kReceiveBuffer)
+    if (size > kReceiveSize)
         return 0;
-    static std::uint8_t buffer[kReceiveBuffer];
+    static std::uint8_t buffer[kReceiveSize];
     std::memset(buffer, 0, sizeof buffer);
     if (size > 0)
         std::memcpy(buffer, data, size);

@@ -1,5 +1,6 @@
 // DH wire bytes and the receiver's check, with every truncated length of both replies.
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -119,7 +120,28 @@ TEST(DhCodec, EveryTruncatedSearchReply) {
         const std::uint32_t b4 = len > 4 ? full[4] : 0;
         const std::uint32_t b5 = len > 5 ? full[5] : 0;
         EXPECT_EQ(r.code, 0x0801u | (b4 << 16) | (b5 << 24));
+        // The record holds what arrived and zeros after it.
+        const CameraInfo info = DecodeDhSearchReply(std::span(r.payload, static_cast<std::size_t>(r.length)));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&info);
+        for (std::size_t i = 0; i < sizeof info; ++i)
+            ASSERT_EQ(bytes[i], i + 4 < len ? full[i + 4] : 0) << "record byte " << i;
     }
+}
+
+// A reply longer than a record: the record is the 320 bytes after the header, nothing after them.
+TEST(DhCodec, SearchReplyRecordEndsAtItsWidth) {
+    Bytes reply(400, 0x5A);
+    reply[0] = 0x44;
+    reply[1] = 0x48;
+    reply[2] = 0x01;
+    reply[3] = 0x08;
+    reply[4] = 0x31;
+    const DhCheckResult r = CheckDhDatagram(reply);
+    ASSERT_EQ(r.verdict, DhVerdict::SearchReply);
+    const CameraInfo info = DecodeDhSearchReply(std::span(r.payload, static_cast<std::size_t>(r.length)));
+    CameraInfo expected;
+    std::memcpy(&expected, reply.data() + 4, sizeof expected);
+    EXPECT_EQ(std::memcmp(&info, &expected, sizeof info), 0);
 }
 
 TEST(DhCodec, EveryTruncatedSetReply) {
