@@ -103,6 +103,31 @@ BENCHMARK(BM_DrainWaiting)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// rows rows put into the window's list control, batch rows to an insert, as the camera list does.
+void BM_InsertRows(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const std::size_t batch = static_cast<std::size_t>(state.range(1));
+    ListWindow lw;
+    std::vector<ui::ListItem> items;
+    for (auto _ : state) {
+        for (int r = 0; r < rows;) {
+            items.clear();
+            for (; r < rows && items.size() < batch; ++r)
+                items.push_back({{"H", "Camera", "10.0.0.1:80", "P2P-ID-0001"}, nullptr});
+            lw.listView.InsertItems(lw.listView.GetItemCount(), items);
+        }
+        state.PauseTiming();
+        lw.listView.DeleteAllItems();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_InsertRows)
+    ->Args({100000, 256})
+    ->Args({100000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

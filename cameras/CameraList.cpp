@@ -1,16 +1,13 @@
 #include "cameras/CameraList.h"
 
 #include <chrono>
+#include <vector>
 
 #include "cameras/CameraRules.h"
 
 namespace {
-constexpr int kColumnName = 1;
-constexpr int kColumnAddress = 2;
-constexpr int kColumnP2pId = 3;
-
-// Rows are added in steps of kSliceRows until kSliceBudget has passed; then the UI thread goes back
-// to its loop (input, painting) before it adds more.
+// Rows are added in steps of kSliceRows (each one insert into the list control) until kSliceBudget
+// has passed; then the UI thread goes back to its loop (input, painting) before it adds more.
 constexpr std::size_t kSliceRows = 256;
 constexpr std::chrono::milliseconds kSliceBudget{30};
 } // namespace
@@ -32,21 +29,20 @@ void CameraList::ScheduleSlice() {
 void CameraList::AddSlice() {
     m_sliceScheduled = false;
     const auto deadline = std::chrono::steady_clock::now() + kSliceBudget;
+    const std::string mismatch = m_hooks.mismatchText();
     for (;;) {
         const std::size_t added = m_model.AddWaiting(kSliceRows);
         const std::size_t rows = m_model.RowCount();
-        for (std::size_t r = rows - added; r < rows; ++r) {
-            const CameraRow& row = m_model.Row(r);
-            const int n = m_list.InsertItem(m_list.GetItemCount(), row.label);
-            if (n < 0)
-                continue;
-            m_list.SetItemText(n, kColumnName, NameColumnText(row.item.info));
-            m_list.SetItemText(n, kColumnAddress,
-                               row.item.bSubnetMatch ? AddressColumnText(row.item.info)
-                                                     : m_hooks.mismatchText());
-            m_list.SetItemText(n, kColumnP2pId, std::string(FieldText(row.item.info.szP2pId)));
-            m_list.SetItemData(n, m_model.Item(static_cast<int>(r)));
+        std::vector<ui::ListItem> items(added);
+        for (std::size_t i = 0; i < added; ++i) {
+            const int r = static_cast<int>(rows - added + i);
+            CameraItem& item = *m_model.Item(r);
+            items[i].texts = {m_model.Row(static_cast<std::size_t>(r)).label, NameColumnText(item.info),
+                              item.bSubnetMatch != 0 ? AddressColumnText(item.info) : mismatch,
+                              std::string(FieldText(item.info.szP2pId))};
+            items[i].data = &item;
         }
+        m_list.InsertItems(m_list.GetItemCount(), items);
         if (!m_model.HasWaiting())
             return;
         if (std::chrono::steady_clock::now() >= deadline) {

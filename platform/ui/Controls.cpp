@@ -17,28 +17,8 @@
 namespace ui {
 namespace {
 
-// Where a row keeps its item data: on column 0, beside the texts.
-constexpr int kItemDataRole = Qt::UserRole;
-
 ReportList* ListOf(const ControlState* state) {
     return state != nullptr ? state->As<ReportList>() : nullptr;
-}
-
-QTreeWidgetItem* RowOf(const ControlState* state, int row) {
-    const ReportList* list = ListOf(state);
-    return list != nullptr && row >= 0 && row < list->topLevelItemCount() ? list->topLevelItem(row) : nullptr;
-}
-
-// A row has a text for every inserted column, and always one for the item itself (column 0).
-bool IsTextColumn(const ControlState* state, int col) {
-    return col >= 0 && col < std::max(1, state->listColumns);
-}
-
-// Qt's tree model appends new columns at the end: texts from pos on move one column right.
-void ShiftTextsRight(QTreeWidgetItem* item, int pos, int count) {
-    for (int col = count; col > pos; --col)
-        item->setText(col, item->text(col - 1));
-    item->setText(pos, QString());
 }
 
 QComboBox* ComboOf(const ControlState* state) {
@@ -76,19 +56,10 @@ int ListView::InsertColumn(int pos, const std::string& text, int width) {
         return -1;
     const int count = m_state->listColumns;
     pos = std::min(pos, count);
-    if (count > 0) {
-        std::vector<int> widths;
-        widths.reserve(static_cast<std::size_t>(count));
-        for (int col = 0; col < count; ++col)
-            widths.push_back(list->columnWidth(col));
-        list->setColumnCount(count + 1);
-        ShiftTextsRight(list->headerItem(), pos, count);
-        for (int row = 0; row < list->topLevelItemCount(); ++row)
-            ShiftTextsRight(list->topLevelItem(row), pos, count);
-        for (int col = pos; col < count; ++col)
-            list->setColumnWidth(col + 1, widths[static_cast<std::size_t>(col)]);
-    }
-    list->headerItem()->setText(pos, ToQt(text));
+    // The list always has the item's own column: the first inserted column is that one.
+    if (count > 0)
+        list->Rows().InsertColumn(pos);
+    list->Rows().SetHeaderText(pos, ToQt(text));
     list->setColumnWidth(pos, width);
     m_state->listColumns = count + 1;
     return pos;
@@ -97,14 +68,14 @@ int ListView::InsertColumn(int pos, const std::string& text, int width) {
 void ListView::SetColumnText(int pos, const std::string& text) {
     ReportList* list = ListOf(m_state);
     if (list != nullptr && pos >= 0 && pos < m_state->listColumns)
-        list->headerItem()->setText(pos, ToQt(text));
+        list->Rows().SetHeaderText(pos, ToQt(text));
 }
 
 std::string ListView::GetColumnText(int pos) const {
     const ReportList* list = ListOf(m_state);
     if (list == nullptr || pos < 0 || pos >= m_state->listColumns)
         return {};
-    return FromQt(list->headerItem()->text(pos));
+    return FromQt(list->Rows().HeaderText(pos));
 }
 
 int ListView::GetColumnWidth(int pos) const {
@@ -118,67 +89,63 @@ int ListView::GetColumnCount() const {
 
 int ListView::GetItemCount() const {
     const ReportList* list = ListOf(m_state);
-    return list != nullptr ? list->topLevelItemCount() : 0;
+    return list != nullptr ? list->Rows().RowCount() : 0;
 }
 
 int ListView::InsertItem(int pos, const std::string& text) {
+    return InsertItems(pos, {ListItem{{text}, nullptr}});
+}
+
+int ListView::InsertItems(int pos, const std::vector<ListItem>& items) {
     ReportList* list = ListOf(m_state);
     if (list == nullptr || pos < 0)
         return -1;
-    pos = std::min(pos, list->topLevelItemCount());
-    auto* item = new QTreeWidgetItem;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setText(0, ToQt(text));
-    list->insertTopLevelItem(pos, item);
+    pos = std::min(pos, list->Rows().RowCount());
+    const std::size_t columns = static_cast<std::size_t>(list->Rows().columnCount());
+    std::vector<ReportModel::Row> rows(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        rows[i].texts.reserve(columns);
+        for (std::size_t col = 0; col < std::min(columns, items[i].texts.size()); ++col)
+            rows[i].texts.push_back(ToQt(items[i].texts[col]));
+        rows[i].data = items[i].data;
+    }
+    list->Rows().InsertRows(pos, std::move(rows));
     return pos;
 }
 
 bool ListView::SetItemText(int row, int col, const std::string& text) {
-    QTreeWidgetItem* item = RowOf(m_state, row);
-    if (item == nullptr || !IsTextColumn(m_state, col))
-        return false;
-    item->setText(col, ToQt(text));
-    return true;
+    ReportList* list = ListOf(m_state);
+    return list != nullptr && list->Rows().SetText(row, col, ToQt(text));
 }
 
 std::string ListView::GetItemText(int row, int col) const {
-    const QTreeWidgetItem* item = RowOf(m_state, row);
-    if (item == nullptr || !IsTextColumn(m_state, col))
-        return {};
-    return FromQt(item->text(col));
+    const ReportList* list = ListOf(m_state);
+    return list != nullptr ? FromQt(list->Rows().Text(row, col)) : std::string();
 }
 
 bool ListView::SetItemData(int row, void* data) {
-    QTreeWidgetItem* item = RowOf(m_state, row);
-    if (item == nullptr)
-        return false;
-    item->setData(0, kItemDataRole, QVariant::fromValue(data));
-    return true;
+    ReportList* list = ListOf(m_state);
+    return list != nullptr && list->Rows().SetData(row, data);
 }
 
 void* ListView::GetItemData(int row) const {
-    const QTreeWidgetItem* item = RowOf(m_state, row);
-    return item != nullptr ? item->data(0, kItemDataRole).value<void*>() : nullptr;
+    const ReportList* list = ListOf(m_state);
+    return list != nullptr ? list->Rows().Data(row) : nullptr;
 }
 
 void ListView::DeleteAllItems() {
     if (ReportList* list = ListOf(m_state))
-        list->clear();
+        list->Rows().Clear();
 }
 
 int ListView::GetNextSelectedItem(int start) const {
     const ReportList* list = ListOf(m_state);
-    if (list == nullptr)
-        return -1;
-    for (int row = std::max(start + 1, 0); row < list->topLevelItemCount(); ++row)
-        if (list->topLevelItem(row)->isSelected())
-            return row;
-    return -1;
+    return list != nullptr ? list->NextSelectedRow(start) : -1;
 }
 
 void ListView::SetItemSelected(int row, bool selected) {
-    if (QTreeWidgetItem* item = RowOf(m_state, row))
-        item->setSelected(selected);
+    if (ReportList* list = ListOf(m_state))
+        list->SetRowSelected(row, selected);
 }
 
 int ComboBox::AddString(const std::string& text) {

@@ -4,11 +4,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 
 class Dialog;
 struct ControlState;
+
+// One row for ListView::InsertItems: its texts from column 0 on, and its item data.
+struct ListItem {
+    std::vector<std::string> texts;
+    void* data = nullptr;
+};
 
 // Report-view list. Rows carry one opaque pointer each (item data); the list never frees it.
 // Texts in the window code page.
@@ -41,6 +48,9 @@ class ListView {
     // Rows.
     int GetItemCount() const;
     int InsertItem(int pos, const std::string& text); // new row's position, or -1
+    // Many rows at once, in their order, before row pos: the first new row's position, or -1. One
+    // insert for the whole batch, so thousands of rows cost little more than their texts.
+    int InsertItems(int pos, const std::vector<ListItem>& items);
     bool SetItemText(int row, int col, const std::string& text);
     std::string GetItemText(int row, int col) const;
     bool SetItemData(int row, void* data);

@@ -19,8 +19,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QTableView>
 #include <QTest>
-#include <QTreeWidget>
 
 #include "tests/ui/UiLayerFixture.h"
 
@@ -140,7 +140,7 @@ TEST_F(ControlsTest, ControlsHaveTheirKindsAndStyles) {
     EXPECT_FALSE(Item<QPushButton>(dlg, kOther)->isDefault());
     EXPECT_NE(Item<QCheckBox>(dlg, kCheck), nullptr);
     EXPECT_NE(Item<QComboBox>(dlg, kCombo), nullptr);
-    EXPECT_NE(Item<QTreeWidget>(dlg, kList), nullptr);
+    EXPECT_NE(Item<QTableView>(dlg, kList), nullptr);
     EXPECT_FALSE(dlg.HasItem(4242));
     EXPECT_EQ(ui::ItemWidgetOf(dlg, 4242), nullptr);
 
@@ -259,15 +259,15 @@ TEST_F(ControlsTest, DataExchangeMovesValuesBothWays) {
 
 TEST_F(ControlsTest, ListColumnsRowsItemDataAndSelection) {
     ui::ListView list = dlg.List(kList);
-    auto* tree = Item<QTreeWidget>(dlg, kList);
+    auto* table = Item<QTableView>(dlg, kList);
     EXPECT_EQ(list.GetStyle() & ui::ListView::kViewMask, ui::ListView::kList) << "a new list is in list view";
-    EXPECT_TRUE(tree->isHeaderHidden());
+    EXPECT_TRUE(table->horizontalHeader()->isHidden());
     list.SetStyle((list.GetStyle() & ~ui::ListView::kViewMask) | ui::ListView::kReport |
                   ui::ListView::kShowSelAlways);
     list.SetExtendedStyle(ui::ListView::kFullRowSelect, ui::ListView::kFullRowSelect);
-    EXPECT_FALSE(tree->isHeaderHidden()) << "the report view shows its headers";
-    EXPECT_EQ(tree->selectionMode(), QAbstractItemView::ExtendedSelection) << "several rows selectable";
-    EXPECT_EQ(tree->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_FALSE(table->horizontalHeader()->isHidden()) << "the report view shows its headers";
+    EXPECT_EQ(table->selectionMode(), QAbstractItemView::ExtendedSelection) << "several rows selectable";
+    EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(list.GetExtendedStyle(), ui::ListView::kFullRowSelect);
 
     EXPECT_EQ(list.InsertColumn(0, "Model", 60), 0);
@@ -282,9 +282,9 @@ TEST_F(ControlsTest, ListColumnsRowsItemDataAndSelection) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(list.GetColumnText(i), columns[i].text);
         EXPECT_EQ(list.GetColumnWidth(i), columns[i].width) << "pixel widths, whatever the font";
-        EXPECT_EQ(tree->header()->sectionSize(i), columns[i].width);
+        EXPECT_EQ(table->horizontalHeader()->sectionSize(i), columns[i].width);
     }
-    EXPECT_EQ(tree->headerItem()->text(1), QStringLiteral(u"名称"));
+    EXPECT_EQ(table->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral(u"名称"));
 
     int records[3] = {};
     for (int row = 0; row < 3; ++row) {
@@ -300,7 +300,7 @@ TEST_F(ControlsTest, ListColumnsRowsItemDataAndSelection) {
     EXPECT_EQ(list.GetItemData(0), nullptr);
     EXPECT_EQ(list.GetItemText(3, 2), "10.0.0.2");
     EXPECT_EQ(list.GetItemData(3), &records[2]) << "item data follows its row";
-    EXPECT_EQ(tree->topLevelItem(1)->text(2), "10.0.0.0");
+    EXPECT_EQ(table->model()->index(1, 2).data().toString(), "10.0.0.0");
     EXPECT_EQ(list.GetItemData(9), nullptr);
 
     EXPECT_EQ(list.GetNextSelectedItem(-1), -1);
@@ -311,8 +311,8 @@ TEST_F(ControlsTest, ListColumnsRowsItemDataAndSelection) {
     EXPECT_EQ(list.GetNextSelectedItem(3), -1);
 
     // The user extends the selection with Ctrl+click on a real row.
-    const QPoint row0(10, tree->visualItemRect(tree->topLevelItem(0)).center().y());
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, row0);
+    const QPoint row0(10, table->visualRect(table->model()->index(0, 0)).center().y());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, row0);
     EXPECT_EQ(list.GetNextSelectedItem(-1), 0);
     EXPECT_EQ(list.GetNextSelectedItem(0), 1);
 
@@ -322,7 +322,46 @@ TEST_F(ControlsTest, ListColumnsRowsItemDataAndSelection) {
     EXPECT_EQ(records[0], 0) << "the list never touches item data";
 
     list.SetStyle(list.GetStyle() | ui::ListView::kSingleSel);
-    EXPECT_EQ(tree->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(table->selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+TEST_F(ControlsTest, ListTakesRowsInBulk) {
+    ui::ListView list = dlg.List(kList);
+    list.SetStyle(ui::ListView::kReport);
+    for (int c = 0; c < 3; ++c)
+        list.InsertColumn(c, "c" + std::to_string(c), 50);
+    auto* table = Item<QTableView>(dlg, kList);
+    int inserts = 0;
+    QObject::connect(table->model(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+    int records[4] = {};
+    ASSERT_EQ(list.InsertItem(0, "old0"), 0);
+    ASSERT_EQ(list.InsertItem(1, "old1"), 1);
+    list.SetItemSelected(1, true);
+    const std::vector<ui::ListItem> batch = {
+        {{"a", "a1", "a2"}, &records[0]},
+        {{"b"}, &records[1]},                      // fewer texts than columns: the rest are empty
+        {{"c", "c1", "c2", "no column"}, nullptr}, // texts beyond the columns are dropped
+    };
+    EXPECT_EQ(list.InsertItems(1, batch), 1);
+    EXPECT_EQ(inserts, 3) << "two single rows, then the batch in one insert";
+    ASSERT_EQ(list.GetItemCount(), 5);
+    const char* firstColumn[] = {"old0", "a", "b", "c", "old1"};
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(list.GetItemText(row, 0), firstColumn[row]);
+    EXPECT_EQ(list.GetItemText(1, 2), "a2");
+    EXPECT_EQ(list.GetItemText(2, 1), "");
+    EXPECT_EQ(list.GetItemText(3, 3), "");
+    EXPECT_EQ(list.GetItemData(1), &records[0]);
+    EXPECT_EQ(list.GetItemData(2), &records[1]);
+    EXPECT_EQ(list.GetItemData(3), nullptr);
+    EXPECT_EQ(list.GetNextSelectedItem(-1), 4) << "the selection moves with its row";
+
+    EXPECT_EQ(list.InsertItems(99, {{{"end"}, &records[2]}}), 5) << "past the end appends";
+    EXPECT_EQ(list.GetItemData(5), &records[2]);
+    EXPECT_EQ(list.InsertItems(0, {}), 0);
+    EXPECT_EQ(list.GetItemCount(), 6);
+    EXPECT_EQ(list.InsertItems(-1, batch), -1);
+    EXPECT_EQ(inserts, 4);
 }
 
 TEST_F(ControlsTest, ListReportsDoubleAndRightClicks) {
@@ -336,20 +375,20 @@ TEST_F(ControlsTest, ListReportsDoubleAndRightClicks) {
     list.InsertColumn(0, "A", 100);
     list.InsertItem(0, "row0");
     list.InsertItem(1, "row1");
-    auto* tree = Item<QTreeWidget>(dlg, kList);
-    const QPoint row1(10, tree->visualItemRect(tree->topLevelItem(1)).center().y());
+    auto* table = Item<QTableView>(dlg, kList);
+    const QPoint row1(10, table->visualRect(table->model()->index(1, 0)).center().y());
 
     // A real double-click: press and release, then the double-click in place of the second press.
     const auto doubleClick = [&](QPoint pos) {
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, pos);
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, pos);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, pos);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, pos);
     };
     doubleClick(row1);
     // A right-click reaches the list as the context-menu event the window system derives from it.
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, row1, tree->viewport()->mapToGlobal(row1));
-    QApplication::sendEvent(tree->viewport(), &rightClick);
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, row1, table->viewport()->mapToGlobal(row1));
+    QApplication::sendEvent(table->viewport(), &rightClick);
     // Below the rows: still the list's double-click; the press has cleared the selection.
-    const QPoint empty(5, tree->viewport()->height() - 3);
+    const QPoint empty(5, table->viewport()->height() - 3);
     doubleClick(empty);
     EXPECT_EQ(events, (std::vector<std::string>{"dbl:1", "r:1", "dbl:-1"}));
 }
