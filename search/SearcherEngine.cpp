@@ -55,10 +55,23 @@ std::uint16_t SearcherEngine::DrawSlotPort() {
     return port;
 }
 
-bool SearcherEngine::Init() {
+void SearcherEngine::SetBroadcastAddr() {
     m_broadcastAddr = net::Endpoint{kBroadcast, m_protocol.port};
+}
 
+bool SearcherEngine::Init() {
+    SetBroadcastAddr();
     BuildAddressList();
+    return OpenListedSlots();
+}
+
+bool SearcherEngine::InitWithTable(std::unique_ptr<net::IpAddrTable> table) {
+    SetBroadcastAddr();
+    AdoptAddressTable(std::move(table));
+    return OpenListedSlots();
+}
+
+bool SearcherEngine::OpenListedSlots() {
     if (m_addresses.empty())
         return false;
     // With more than five addresses the sixth OpenSlot fails, and so does Init.

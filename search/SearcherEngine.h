@@ -32,6 +32,8 @@ class SearcherEngine {
     SearcherEngine& operator=(const SearcherEngine&) = delete;
 
     bool Init();
+    // Init on a table the caller read instead of the host's (tavlin-scan narrows it to one interface).
+    bool InitWithTable(std::unique_ptr<net::IpAddrTable> table);
     bool BuildAddressList();
     // Takes table as the searcher's snapshot and lists its addresses (all but "127.0.0.1").
     // BuildAddressList reads the host's table and hands it here; tests hand in their own.
@@ -71,6 +73,8 @@ class SearcherEngine {
         std::vector<std::uint32_t> destinations;
     };
 
+    void SetBroadcastAddr();
+    bool OpenListedSlots();
     int SlotCount() const;
     void CloseSlot(int slot);
     bool Accepts(int slot, const net::Arrival& arrival) const;

@@ -1,0 +1,67 @@
+#include "scan/CameraFields.h"
+
+#include "platform/host/CodePage.h"
+
+namespace scan {
+namespace {
+
+template <std::size_t N> std::string Text(const char (&field)[N]) {
+    return host::ValidUtf8(FieldText(field));
+}
+
+} // namespace
+
+std::vector<CameraField> CameraFields(const FoundCamera& camera) {
+    const CameraItem& item = camera.item;
+    const CameraInfo& info = item.info;
+    return {
+        {"protocol", std::string(item.bDhProtocol != 0 ? "dh" : "moi")},
+        {"label", camera.label},
+        {"name", Text(info.szName)},
+        {"ip", Text(info.szIp)},
+        {"port", static_cast<long long>(HttpPort(info))},
+        {"mask", Text(info.szMask)},
+        {"gateway", Text(info.szGateway)},
+        {"dns", Text(info.szDns)},
+        {"extra_address", Text(info.szExtraAddr)},
+        {"dhcp", info.bDhcp != 0},
+        {"p2p_id", Text(info.szP2pId)},
+        {"sys_version", Text(info.szSysVersion)},
+        {"app_version", Text(info.szAppVersion)},
+        {"user", Text(info.szUser)},
+        {"password_set", !FieldText(info.szPassword).empty()},
+        {"subnet_match", item.bSubnetMatch != 0},
+        {"slot", static_cast<long long>(item.nSlot)},
+        {"interface", host::ValidUtf8(camera.interfaceName)},
+        {"interface_address", camera.interfaceAddress},
+    };
+}
+
+nlohmann::ordered_json CameraJson(const FoundCamera& camera) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const CameraField& field : CameraFields(camera))
+        std::visit([&](const auto& v) { object[field.name] = v; }, field.value);
+    return object;
+}
+
+std::vector<std::string> CameraFieldTexts(const FoundCamera& camera) {
+    std::vector<std::string> texts;
+    for (const CameraField& field : CameraFields(camera)) {
+        if (const auto* s = std::get_if<std::string>(&field.value))
+            texts.push_back(*s);
+        else if (const auto* n = std::get_if<long long>(&field.value))
+            texts.push_back(std::to_string(*n));
+        else
+            texts.emplace_back(std::get<bool>(field.value) ? "true" : "false");
+    }
+    return texts;
+}
+
+std::vector<std::string> CameraFieldNames() {
+    std::vector<std::string> names;
+    for (const CameraField& field : CameraFields(FoundCamera{}))
+        names.emplace_back(field.name);
+    return names;
+}
+
+} // namespace scan

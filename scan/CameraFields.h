@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "scan/FoundCamera.h"
+
+namespace scan {
+
+// One field of a listed camera as tavlin-scan prints it. The names are the JSON keys and the CSV
+// header: scripts rely on them, so they never change (new fields go at the end).
+struct CameraField {
+    const char* name;
+    std::variant<std::string, long long, bool> value;
+};
+
+// Every field of the camera, in a fixed order. Texts are read up to their first NUL within their
+// width and are valid UTF-8 (invalid bytes become U+FFFD). The password the camera reports is a
+// secret: only whether there is one is given.
+std::vector<CameraField> CameraFields(const FoundCamera& camera);
+
+nlohmann::ordered_json CameraJson(const FoundCamera& camera);
+
+// The camera's fields as texts: booleans "true" / "false", numbers in decimal.
+std::vector<std::string> CameraFieldTexts(const FoundCamera& camera);
+std::vector<std::string> CameraFieldNames();
+
+} // namespace scan

@@ -1,0 +1,119 @@
+#include "scan/Discovery.h"
+
+#include <algorithm>
+#include <span>
+#include <thread>
+
+#include <net/if.h>
+
+#include "search/DhCodec.h"
+#include "search/MoiCodec.h"
+
+namespace scan {
+
+Discovery::Discovery(DiscoveryOptions options) : m_options(std::move(options)) {}
+
+Discovery::~Discovery() {
+    // Receivers stop before the model they hand replies to goes away.
+    m_dh.reset();
+    m_moi.reset();
+}
+
+std::string InterfaceName(unsigned ifindex) {
+    char name[IF_NAMESIZE] = {};
+    if (ifindex == 0 || if_indextoname(ifindex, name) == nullptr)
+        return {};
+    return name;
+}
+
+std::unique_ptr<net::IpAddrTable> Discovery::SearchTable() const {
+    auto table = std::make_unique<net::IpAddrTable>();
+    if (!net::GetIpAddrTable(*table))
+        return nullptr;
+    if (!m_options.interfaceName.empty()) {
+        const unsigned ifindex = if_nametoindex(m_options.interfaceName.c_str());
+        std::erase_if(table->table, [ifindex](const net::IpAddrRow& row) { return row.dwIndex != ifindex; });
+        table->dwNumEntries = static_cast<std::uint32_t>(table->table.size());
+    }
+    return table;
+}
+
+bool Discovery::Start() {
+    bool any = false;
+    if (m_options.dh) {
+        m_dh = std::make_unique<CDhSearcher>();
+        m_dh->m_callback = &Discovery::OnDhReply;
+        m_dh->m_context = this;
+        m_dh->InitWithTable(SearchTable());
+        any = any || !m_dh->m_addresses.empty();
+    }
+    if (m_options.moi) {
+        m_moi = std::make_unique<CMoiSearcher>();
+        m_moi->m_callback = &Discovery::OnMoiReply;
+        m_moi->m_context = this;
+        m_moi->InitWithTable(SearchTable());
+        any = any || !m_moi->m_addresses.empty();
+    }
+    return any;
+}
+
+void Discovery::Search(std::chrono::milliseconds wait) {
+    m_model.Clear();
+    if (m_dh)
+        m_dh->SendSearch();
+    if (m_moi)
+        m_moi->SendSearch();
+    std::this_thread::sleep_for(wait);
+}
+
+void Discovery::Send(const CameraItem& changed) {
+    if (changed.bDhProtocol != 0) {
+        if (m_dh)
+            m_dh->SendSet(changed.info, changed.nSlot);
+    } else if (m_moi) {
+        m_moi->SendSetNetwork(changed.info, changed.nSlot);
+    }
+}
+
+int Discovery::OnDhReply(std::uint32_t code, std::int32_t length, const std::uint8_t* payload, void* context,
+                         std::int32_t slot) {
+    if ((code & 0xFFFFU) != DH_CMD_SEARCH_REPLY)
+        return 0;
+    const auto received = static_cast<std::size_t>(std::max(length, std::int32_t{0}));
+    static_cast<Discovery*>(context)->m_model.Submit(DecodeDhSearchReply(std::span(payload, received)), slot,
+                                                     1);
+    return 0;
+}
+
+int Discovery::OnMoiReply(std::uint32_t, std::int32_t, const std::uint8_t* payload, void* context,
+                          std::int32_t slot) {
+    static_cast<Discovery*>(context)->m_model.Submit(DecodeMoiSearchReply(payload), slot, 0);
+    return 0;
+}
+
+std::vector<FoundCamera> Discovery::Cameras() {
+    m_model.AddWaiting();
+    std::vector<FoundCamera> out;
+    for (std::size_t r = 0; r < m_model.RowCount(); ++r) {
+        const CameraRow& row = m_model.Row(r);
+        const CameraItem& item = row.item;
+        FoundCamera camera;
+        camera.item = item;
+        camera.label = row.label;
+        const SearcherEngine* searcher = item.bDhProtocol != 0
+                                             ? static_cast<const SearcherEngine*>(m_dh.get())
+                                             : static_cast<const SearcherEngine*>(m_moi.get());
+        if (searcher != nullptr && item.nSlot >= 0 && item.nSlot < kMaxSlots) {
+            const auto slot = static_cast<std::size_t>(item.nSlot);
+            if (slot < searcher->m_addresses.size())
+                camera.interfaceAddress = searcher->m_addresses[slot];
+            if (searcher->m_addrTable && searcher->m_rowIndex[slot] < searcher->m_addrTable->table.size())
+                camera.interfaceName =
+                    InterfaceName(searcher->m_addrTable->table[searcher->m_rowIndex[slot]].dwIndex);
+        }
+        out.push_back(std::move(camera));
+    }
+    return out;
+}
+
+} // namespace scan

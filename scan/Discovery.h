@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cameras/CameraModel.h"
+#include "scan/FoundCamera.h"
+#include "search/DhSearcher.h"
+#include "search/MoiSearcher.h"
+
+namespace scan {
+
+struct DiscoveryOptions {
+    bool dh = true;
+    bool moi = true;
+    // Only the addresses of this interface get slots; "" for every interface.
+    std::string interfaceName;
+};
+
+// The window's discovery without the window: one DH and one MO_I searcher on the host's addresses,
+// bursts sent DH first, replies turned into rows of the same camera model as the window's. The
+// receivers hand replies over; the owner's thread takes them into rows when it asks for Cameras.
+class Discovery {
+  public:
+    explicit Discovery(DiscoveryOptions options);
+    ~Discovery();
+    Discovery(const Discovery&) = delete;
+    Discovery& operator=(const Discovery&) = delete;
+
+    // Opens the slots. False when no local address can search (none, or none on the interface).
+    bool Start();
+    // Forgets the rows of the last search, sends a burst on each searcher and waits `wait` after it.
+    void Search(std::chrono::milliseconds wait);
+    // The rows so far, in arrival order.
+    std::vector<FoundCamera> Cameras();
+    // What became of the replies so far.
+    CameraModel::Counts Counters() const { return m_model.Counters(); }
+
+    // Sends a camera's changed record by its protocol, on its slot, as the window does.
+    void Send(const CameraItem& changed);
+
+    CDhSearcher* Dh() { return m_dh.get(); }
+    CMoiSearcher* Moi() { return m_moi.get(); }
+
+  private:
+    static int OnDhReply(std::uint32_t code, std::int32_t length, const std::uint8_t* payload, void* context,
+                         std::int32_t slot);
+    static int OnMoiReply(std::uint32_t code, std::int32_t length, const std::uint8_t* payload, void* context,
+                          std::int32_t slot);
+    std::unique_ptr<net::IpAddrTable> SearchTable() const;
+
+    DiscoveryOptions m_options;
+    CameraModel m_model;
+    std::unique_ptr<CDhSearcher> m_dh;
+    std::unique_ptr<CMoiSearcher> m_moi;
+};
+
+// The name of the interface with index ifindex, or "".
+std::string InterfaceName(unsigned ifindex);
+
+} // namespace scan

@@ -1,0 +1,82 @@
+#include "scan/ListCommand.h"
+
+#include <chrono>
+#include <ostream>
+
+#include <net/if.h>
+
+#include "cameras/CameraRules.h"
+#include "platform/host/CodePage.h"
+#include "scan/CameraFields.h"
+#include "scan/CsvText.h"
+#include "scan/Discovery.h"
+#include "scan/ExitStatus.h"
+#include "scan/TextTable.h"
+
+namespace scan {
+namespace {
+
+constexpr int kJsonIndent = 2;
+
+std::vector<std::string> TableRow(const FoundCamera& camera) {
+    const CameraItem& item = camera.item;
+    return {camera.label,
+            host::ValidUtf8(FieldText(item.info.szName)),
+            host::ValidUtf8(AddressColumnText(item.info)),
+            item.bSubnetMatch != 0 ? "yes" : "no",
+            host::ValidUtf8(FieldText(item.info.szP2pId)),
+            item.bDhProtocol != 0 ? "DH" : "MO_I",
+            camera.interfaceName};
+}
+
+} // namespace
+
+std::string FormatCameras(const std::vector<FoundCamera>& cameras, ListFormat format) {
+    switch (format) {
+    case ListFormat::Json: {
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const FoundCamera& camera : cameras)
+            array.push_back(CameraJson(camera));
+        return array.dump(kJsonIndent) + "\n";
+    }
+    case ListFormat::Csv: {
+        std::string text = CsvRecord(CameraFieldNames());
+        for (const FoundCamera& camera : cameras)
+            text += CsvRecord(CameraFieldTexts(camera));
+        return text;
+    }
+    case ListFormat::Table:
+        break;
+    }
+    std::vector<std::vector<std::string>> rows{
+        {"DEVICE", "NAME", "ADDRESS", "SUBNET", "P2P-ID", "PROTOCOL", "INTERFACE"}};
+    for (const FoundCamera& camera : cameras)
+        rows.push_back(TableRow(camera));
+    return FormatTable(rows);
+}
+
+bool CheckSearchOptions(const SearchOptions& options, std::ostream& err) {
+    if (!options.interfaceName.empty() && if_nametoindex(options.interfaceName.c_str()) == 0) {
+        err << "tavlin-scan: --interface: no interface named \"" << options.interfaceName << "\"\n";
+        return false;
+    }
+    return true;
+}
+
+int RunList(const ListOptions& options, std::ostream& out, std::ostream& err) {
+    if (!CheckSearchOptions(options.search, err))
+        return kExitUsage;
+    Discovery discovery(
+        {options.search.protocol != "moi", options.search.protocol != "dh", options.search.interfaceName});
+    if (!discovery.Start()) {
+        err << "tavlin-scan: no usable IPv4 interface"
+            << (options.search.interfaceName.empty() ? "" : " on " + options.search.interfaceName) << "\n";
+        return kExitNoInterface;
+    }
+    discovery.Search(std::chrono::milliseconds(static_cast<long long>(options.search.waitSeconds * 1000)));
+    out << FormatCameras(discovery.Cameras(), options.format);
+    out.flush();
+    return kExitOk;
+}
+
+} // namespace scan
