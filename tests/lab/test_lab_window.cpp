@@ -1,11 +1,14 @@
 // End to end through the real window: the program's main window (offscreen) in the lab's pc
 // namespace, against camsim cameras in host namespaces.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
 
@@ -14,6 +17,7 @@
 #include "app/TavlinDlg.h"
 #include "config/NetCfgDlg.h"
 #include "platform/net/UdpSocket.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/QtAccess.h"
 #include "res/ResourceIds.h"
 #include "tests/support/UiTestEnv.h"
@@ -523,5 +527,323 @@ TEST_F(WindowLab, ClearArpBufferEmptiesTheNeighbourCache) {
     // An entry an administrator configured by hand is not part of the cache.
     EXPECT_NE(table.find("10.0.0.79"), std::string::npos) << table;
 }
+
+} // namespace
+
+namespace {
+
+// Searches camsim received, by protocol.
+std::size_t SearchesOf(const std::string& path, const std::string& proto) {
+    std::size_t n = 0;
+    for (const Logged& d : ReadLog(path))
+        n += d.proto == proto && (d.cmd == "0x0101" || (d.proto == "MO_I" && d.cmd == "0x0000")) ? 1 : 0;
+    return n;
+}
+
+// The source address of each set request camsim received.
+std::vector<std::string> SetSources(const std::string& path) {
+    static const std::regex set(R"(from=([0-9.]+):.*cmd=(0x0102|0x0002))");
+    std::vector<std::string> out;
+    for (const std::string& line : lab::Lab::ReadLines(path)) {
+        std::smatch m;
+        if (std::regex_search(line, m, set))
+            out.push_back(m[1]);
+    }
+    return out;
+}
+
+// A refresh sends both search bursts again, from the menu and from the hidden button alike, and
+// starts from an empty list.
+TEST_F(WindowLab, RefreshSendsBothBurstsAgain) {
+    const auto sim = OneCamera("proto=both,ip=10.0.0.5,p2p=AGAIN");
+    const std::function<void()> ways[] = {
+        [&] {
+            ui::SetPopupMenuHook([](const std::vector<ui::MenuItem>&, int, int) { return 32778; });
+            window->OnRClickCameraList();
+            ui::SetPopupMenuHook({});
+        },
+        [&] {
+            window->EnableItem(res::kIdcRefresh, true); // hidden and disabled: let its click through
+            qobject_cast<QAbstractButton*>(ui::ItemWidgetOf(*window, res::kIdcRefresh))->click();
+            window->EnableItem(res::kIdcRefresh, false);
+        },
+    };
+    for (const auto& way : ways) {
+        testenv::ProcessEvents(300);
+        const std::size_t dh = SearchesOf(sim.log, "DH");
+        const std::size_t moi = SearchesOf(sim.log, "MO_I");
+        ASSERT_GE(dh, 2u);
+        way();
+        EXPECT_EQ(Rows(), 0) << "cleared first";
+        // Each burst sends its search twice on the one slot.
+        EXPECT_TRUE(testenv::WaitUntil(
+            [&] { return SearchesOf(sim.log, "DH") >= dh + 2 && SearchesOf(sim.log, "MO_I") >= moi + 2; }));
+        testenv::ProcessEvents(200);
+        EXPECT_EQ(SearchesOf(sim.log, "DH"), dh + 2);
+        EXPECT_EQ(SearchesOf(sim.log, "MO_I"), moi + 2);
+        EXPECT_TRUE(WaitFor("10.0.0.5"));
+    }
+}
+
+const std::string kP2pFull(32, 'P');                      // fills szP2pId
+const std::string kNameFull = std::string(79, 'N') + "Z"; // fills szName
+const std::string kSysFull = "67.1.61.0-build1";          // fills szSysVersion
+const std::string kAppFull = "2.200.0.3-beta.7";          // fills szAppVersion
+
+// Basic Information shows the selected camera's versions as its protocol carries them: a DH text as
+// it is, also one that fills its field; an MO_I camera's four bytes as four numbers.
+TEST_F(WindowLab, BasicInformationShowsTheSelectedCamerasVersions) {
+    lab.AddHost("cams");
+    lab.Link("cams", "10.0.0.1/24", "10.0.0.2/24");
+    lab.StartCamsim("cams", {"--camera",
+                             "proto=dh,ip=10.0.0.5,p2p=" + kP2pFull + ",sys=" + kSysFull + ",app=" + kAppFull,
+                             "--camera", "proto=moi,ip=10.0.0.6,p2p=MOIVERS,sys=1.2.250.4,app=9.0.0.255"});
+    OpenWindow();
+    ASSERT_TRUE(WaitRows(2));
+    const struct {
+        const char* ip;
+        std::string sys;
+        std::string app;
+    } cases[] = {{"10.0.0.5", kSysFull, kAppFull}, {"10.0.0.6", "1.2.250.4", "9.0.0.255"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ip);
+        Select(RowOf(c.ip));
+        std::vector<std::string> shown;
+        ui::SetModalHook([&](ui::Dialog& d) {
+            shown = {std::to_string(d.Template().id), d.GetDlgItemText(res::kIdcSysVersion),
+                     d.GetDlgItemText(res::kIdcAppVersion)};
+            d.EndDialog(ui::kIdCancel);
+        });
+        ui::SetPopupMenuHook([](const std::vector<ui::MenuItem>&, int, int) { return 32776; });
+        window->OnRClickCameraList();
+        ui::SetPopupMenuHook({});
+        EXPECT_EQ(shown, (std::vector<std::string>{"130", c.sys, c.app}));
+    }
+}
+
+// Text fields a camera filled to their width, without a terminator, go back in the set request as
+// the camera sent them, byte for byte.
+TEST_F(WindowLab, ADhRecordWithoutTerminatorsGoesBackByteForByte) {
+    const auto sim =
+        OneCamera("proto=dh,ip=10.0.0.5,p2p=" + kP2pFull + ",name=" + kNameFull + ",sys=" + kSysFull +
+                  ",app=" + kAppFull + ",user=" + std::string(32, 'u') + ",password=" + std::string(32, 'w'));
+    Select(RowOf("10.0.0.5"));
+    ui::SetModalHook([](ui::Dialog& d) { EditAndOk(dynamic_cast<CNetCfgDlg&>(d), "5", "8080"); });
+    window->OnNetworkSetting();
+    const auto sets = Sets(sim.log);
+    ASSERT_EQ(sets.size(), 1u);
+    ASSERT_EQ(sets[0].bytes.size(), 324u);
+    const auto field = [&](std::size_t offset, std::size_t width) {
+        return std::string(sets[0].bytes.begin() + 4 + static_cast<std::ptrdiff_t>(offset),
+                           sets[0].bytes.begin() + 4 + static_cast<std::ptrdiff_t>(offset + width));
+    };
+    EXPECT_EQ(field(88, 32), kP2pFull);
+    EXPECT_EQ(field(120, 80), kNameFull);
+    EXPECT_EQ(field(200, 16), kSysFull);
+    EXPECT_EQ(field(216, 16), kAppFull);
+    EXPECT_EQ(field(232, 32), std::string("admin") + std::string(27, '\0')) << "the dialog's user";
+    EXPECT_EQ(field(0, 16), std::string("10.0.0.5") + std::string(8, '\0'));
+}
+
+// IP match through the window, one lab per case.
+struct IpMatchCase {
+    const char* name;
+    struct LinkSpec {
+        const char* host;
+        const char* pc;
+        const char* camera;
+    };
+    std::vector<LinkSpec> links;
+    std::vector<std::pair<std::string, std::vector<std::string>>> camsims; // host, arguments
+    int rows;                                                              // listed before the match
+    std::vector<std::string> select;
+    // What is sent; no ip: nothing.
+    const char* proto;
+    const char* ip;
+    const char* mask;
+    const char* gateway;
+    const char* from; // the PC address the request leaves from
+};
+
+void PrintTo(const IpMatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IpMatchThroughTheWindow : public WindowLab, public ::testing::WithParamInterface<IpMatchCase> {
+  protected:
+    std::vector<std::string> hosts;
+};
+
+const char* kMover = "proto=dh,ip=10.0.0.5,mask=255.255.255.0,dns=10.0.0.2,port=81,p2p=MOVEME,user=root,"
+                     "password=pw,dhcp=1";
+
+const IpMatchCase kIpMatchCases[] = {
+    {"MoiCamera",
+     {{"cams", "192.168.1.20/24", "10.0.0.5/24"}},
+     {{"cams",
+       {"--camera", "proto=moi,ip=10.0.0.5,dns=10.0.0.2,port=81,p2p=MOIMATCH1234567,user=root,password=pw"}}},
+     1,
+     {"10.0.0.5"},
+     "MO_I",
+     "192.168.1.10",
+     "255.255.255.0",
+     "192.168.1.1",
+     "192.168.1.20"},
+    {"SecondSlot",
+     {{"empty", "10.1.0.1/24", "10.1.0.2/24"}, {"cams", "192.168.1.20/24", "10.0.0.5/24"}},
+     {{"cams", {"--camera", kMover}}},
+     1,
+     {"10.0.0.5"},
+     "DH",
+     "192.168.1.10",
+     "255.255.255.0",
+     "192.168.1.1",
+     "192.168.1.20"},
+    {"InterfaceMaskDiffersFromTheCameras",
+     {{"cams", "172.16.5.20/16", "10.0.0.5/24"}},
+     {{"cams", {"--camera", kMover}}},
+     1,
+     {"10.0.0.5"},
+     "DH",
+     "172.16.5.10",
+     "255.255.0.0",
+     "172.16.5.1",
+     "172.16.5.20"},
+    {"MaskLongerThan24",
+     {{"cams", "192.168.1.200/25", "10.0.0.5/24"}},
+     {{"cams", {"--camera", kMover}}},
+     1,
+     {"10.0.0.5"},
+     "DH",
+     "192.168.1.129",
+     "255.255.255.128",
+     "192.168.1.1",
+     "192.168.1.200"},
+    {"ThePcsOwnNumberIsSkipped",
+     {{"cams", "192.168.1.10/24", "10.0.0.5/24"}},
+     {{"cams", {"--camera", kMover}}},
+     1,
+     {"10.0.0.5"},
+     "DH",
+     "192.168.1.11",
+     "255.255.255.0",
+     "192.168.1.1",
+     "192.168.1.10"},
+    {"InSubnetCameraOnAnotherInterfaceBlocksItsNumber",
+     {{"cams", "192.168.1.20/24", "10.0.0.5/24"}, {"other", "172.16.0.1/24", "172.16.0.2/24"}},
+     {{"cams", {"--camera", kMover}}, {"other", {"--camera", "proto=moi,ip=172.16.0.10,p2p=OTHER10"}}},
+     2,
+     {"10.0.0.5"},
+     "DH",
+     "192.168.1.11",
+     "255.255.255.0",
+     "192.168.1.1",
+     "192.168.1.20"},
+    {"UpperOfTwoSelectedRows",
+     {{"cams", "192.168.1.20/24", "10.0.0.5/24"}},
+     {{"cams", {"--camera", kMover, "--camera", "proto=dh,ip=10.0.0.6,p2p=LOWER"}}},
+     2,
+     {"10.0.0.5", "10.0.0.6"},
+     "DH",
+     "192.168.1.10",
+     "255.255.255.0",
+     "192.168.1.1",
+     "192.168.1.20"},
+    {"FullSubnet",
+     {{"cams", "192.168.1.20/24", "10.0.0.5/24"}},
+     {{"cams",
+       {"--camera", kMover, "--count", "245", "--base-ip", "192.168.1.10", "--defaults", "proto=moi"}}},
+     246,
+     {"10.0.0.5"},
+     "",
+     nullptr,
+     nullptr,
+     nullptr,
+     nullptr},
+};
+
+TEST_P(IpMatchThroughTheWindow, SendsTheRequestTheCaseNames) {
+    const IpMatchCase& c = GetParam();
+    for (const auto& link : c.links) {
+        if (std::find(hosts.begin(), hosts.end(), link.host) == hosts.end()) {
+            lab.AddHost(link.host);
+            hosts.emplace_back(link.host);
+        }
+        lab.Link(link.host, link.pc, link.camera);
+    }
+    std::vector<std::string> logs;
+    for (const auto& [host, args] : c.camsims)
+        logs.push_back(lab.StartCamsim(host, args).log);
+    OpenWindow();
+    ASSERT_TRUE(WaitRows(c.rows, 10s)) << Rows();
+    testenv::ProcessEvents(300);
+    ASSERT_EQ(Rows(), c.rows);
+
+    // The upper selected row is the camera expected to move.
+    ui::ListView list = window->List(res::kIdcCameraList);
+    int upper = Rows();
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        list.SetItemSelected(r, false);
+    for (const std::string& ip : c.select) {
+        ASSERT_GE(RowOf(ip), 0) << ip;
+        list.SetItemSelected(RowOf(ip), true);
+        upper = std::min(upper, RowOf(ip));
+    }
+    const CameraInfo moved = window->Cameras()->Item(upper)->info;
+    const std::size_t searches = Searches(logs[0]);
+    window->OnIpMatch();
+    EXPECT_EQ(Rows(), 0) << "the list is rebuilt in every case";
+    EXPECT_TRUE(testenv::WaitUntil([&] { return Searches(logs[0]) >= searches + 4; }));
+
+    if (c.ip == nullptr) {
+        testenv::ProcessEvents(300);
+        for (const std::string& log : logs)
+            EXPECT_TRUE(Sets(log).empty());
+        return;
+    }
+    const auto sets = Sets(logs[0]);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].proto, c.proto);
+    EXPECT_EQ(SetSources(logs[0]), std::vector<std::string>{c.from}) << "left through the camera's slot";
+    if (std::string(c.proto) == "DH") {
+        ASSERT_EQ(sets[0].bytes.size(), 324u);
+        CameraInfo sent;
+        std::memcpy(&sent, sets[0].bytes.data() + 4, sizeof sent);
+        EXPECT_EQ(FieldText(sent.szP2pId), FieldText(moved.szP2pId));
+        EXPECT_EQ(FieldText(sent.szIp), c.ip);
+        EXPECT_EQ(FieldText(sent.szMask), c.mask);
+        EXPECT_EQ(FieldText(sent.szGateway), c.gateway);
+        EXPECT_EQ(FieldText(sent.szUser), "admin");
+        EXPECT_EQ(FieldText(sent.szPassword), "");
+        EXPECT_EQ(sent.bDhcp, 0);
+        EXPECT_EQ(FieldText(sent.szDns), FieldText(moved.szDns));
+        EXPECT_EQ(HttpPort(sent), HttpPort(moved));
+        return;
+    }
+    // MO_I: 23-byte header, then identifier, user and password of 13 bytes each, four addresses of
+    // four bytes and the port, big-endian.
+    const std::vector<std::uint8_t>& b = sets[0].bytes;
+    ASSERT_EQ(b.size(), 84u);
+    const auto text = [&](std::size_t offset) {
+        return std::string(b.begin() + 23 + offset, b.begin() + 23 + offset + 13);
+    };
+    EXPECT_EQ(text(4), "MOIMATCH12345");
+    EXPECT_EQ(text(17), std::string("admin\0\0\0\0\0\0\0\0", 13));
+    EXPECT_EQ(text(30), std::string(13, '\0'));
+    const auto dotted = [&](std::size_t offset) {
+        char out[20];
+        std::snprintf(out, sizeof out, "%u.%u.%u.%u", b[23 + offset], b[24 + offset], b[25 + offset],
+                      b[26 + offset]);
+        return std::string(out);
+    };
+    EXPECT_EQ(dotted(43), c.ip);
+    EXPECT_EQ(dotted(47), c.mask);
+    EXPECT_EQ(dotted(51), c.gateway);
+    EXPECT_EQ(dotted(55), "10.0.0.2");
+    EXPECT_EQ(b[23 + 59] * 256 + b[23 + 60], 81);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IpMatchThroughTheWindow, ::testing::ValuesIn(kIpMatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

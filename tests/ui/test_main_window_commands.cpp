@@ -2,7 +2,10 @@
 // the context menu's chosen command, the combo's selection, the dialogs each command opens. Rows come
 // in through AddCamera as a receiver hands them over. The searchers are real: these tests run inside
 // a private network namespace with only loopback, so they open no slot and send nothing anywhere.
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -300,6 +303,32 @@ TEST_F(WindowCommands, ConcurrentRepliesKeepArrivalOrderAndFirstWins) {
     ASSERT_EQ(Rows(*dlg), 2) << "two texts of one address are two cameras";
     EXPECT_EQ(Cell(*dlg, 1, 1), "Cam");
     EXPECT_EQ(FieldText(dlg->Cameras()->Item(1)->info.szIp), "192.168.001.010");
+}
+
+// Where the searcher has no row for the camera's slot (here: a namespace without any address, not
+// even loopback's), IP match takes the network 192.168.1.1/24.
+TEST_F(WindowCommands, IpMatchWithoutTheSlotsNetworkTakesTheFallback) {
+    const int home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(home, 0);
+    if (::unshare(CLONE_NEWNET) != 0) {
+        ::close(home);
+        GTEST_SKIP() << "cannot make a network namespace here";
+    }
+    {
+        auto dlg = Open();
+        Reply(*dlg, Camera("10.9.9.9"));
+        Select(*dlg, {0});
+        dlg->OnIpMatch();
+        EXPECT_EQ((std::array<int, 4>{dlg->m_localAddr[0], dlg->m_localAddr[1], dlg->m_localAddr[2],
+                                      dlg->m_localAddr[3]}),
+                  (std::array<int, 4>{192, 168, 1, 1}));
+        EXPECT_EQ((std::array<int, 4>{dlg->m_localMask[0], dlg->m_localMask[1], dlg->m_localMask[2],
+                                      dlg->m_localMask[3]}),
+                  (std::array<int, 4>{255, 255, 255, 0}));
+        EXPECT_EQ(Rows(*dlg), 0) << "the list is rebuilt";
+    }
+    ASSERT_EQ(::setns(home, CLONE_NEWNET), 0);
+    ::close(home);
 }
 
 // The template of the main window, control by control, as the window is built from it.
