@@ -236,10 +236,8 @@ void CTavlinDlg::OnDblClkCameraList() {
     const CameraItem* item = SelectedItem();
     if (item == nullptr)
         return;
-    char url[256];
-    std::snprintf(url, sizeof url, "http://%s:%u", std::string(FieldText(item->info.szIp)).c_str(),
-                  static_cast<unsigned>(HttpPort(item->info)));
-    host::ShellOpen(url);
+    if (const std::optional<std::string> url = WebPageUrl(item->info))
+        host::ShellOpen(*url);
 }
 
 void CTavlinDlg::OnRClickCameraList() {

@@ -85,3 +85,13 @@ std::string AddressColumnText(const CameraInfo& info) {
                   static_cast<unsigned>(HttpPort(info)));
     return buf;
 }
+
+std::optional<std::string> WebPageUrl(const CameraInfo& info) {
+    const auto quad = net::ParseDottedQuad(FieldText(info.szIp));
+    if (!quad)
+        return std::nullopt;
+    char url[64];
+    std::snprintf(url, sizeof url, "http://%u.%u.%u.%u:%u", (*quad)[0], (*quad)[1], (*quad)[2], (*quad)[3],
+                  static_cast<unsigned>(HttpPort(info)));
+    return std::string(url);
+}

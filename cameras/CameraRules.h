@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,8 @@ std::string NameColumnText(const CameraInfo& info);
 
 // Column 2 of a camera in a local subnet: "address:port".
 std::string AddressColumnText(const CameraInfo& info);
+
+// The camera's web page, "http://a.b.c.d:port", built from the four numbers szIp reads as (a plain
+// dotted quad only), so the address can name no other host. nullopt when szIp is anything else: a
+// camera-supplied text never reaches the opener.
+std::optional<std::string> WebPageUrl(const CameraInfo& info);

@@ -354,6 +354,17 @@ TEST_F(OpenerTest, DoubleClickOpensTheUpperSelectedCamerasPage) {
     }
 }
 
+TEST_F(OpenerTest, DoubleClickOnAHostileAddressOpensNothing) {
+    auto dlg = Open();
+    Reply(*dlg, Camera("127.0.0.5\t@x.i", "255.0.0.0", 80));
+    ASSERT_EQ(Rows(*dlg), 1);
+    EXPECT_EQ(Row(*dlg, 0, 2), "Submask not match") << "no local camera: the blank is not skipped";
+    dlg->List(res::kIdcCameraList).SetItemSelected(0, true);
+    dlg->OnDblClkCameraList();
+    testenv::ProcessEvents(200);
+    EXPECT_EQ(opener.Runs(), 0);
+}
+
 TEST_F(OpenerTest, DoubleClickWithoutSelectionOpensNothing) {
     auto dlg = Open();
     Reply(*dlg, Camera("127.0.0.5", "255.0.0.0", 80));

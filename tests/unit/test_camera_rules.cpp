@@ -66,9 +66,16 @@ TEST(CameraRules, SubnetMatch) {
         const char* mask;
         int match;
     } cases[] = {
-        {"10.0.0.5", "255.255.255.0", 1}, {"10.0.0.5", "255.255.0.0", 0}, // no interface has that mask
-        {"10.0.1.5", "255.255.255.0", 0}, {"127.0.0.2", "255.0.0.0", 1},  // loopback counts like any row
-        {"garbage", "255.255.255.0", 0},  {"", "", 0},
+        {"10.0.0.5", "255.255.255.0", 1},
+        {"10.0.0.5", "255.255.0.0", 0}, // no interface has that mask
+        {"10.0.1.5", "255.255.255.0", 0},
+        {"127.0.0.2", "255.0.0.0", 1}, // loopback counts like any row
+        {"garbage", "255.255.255.0", 0},
+        {"", "", 0},
+        // Text after a blank is no longer ignored: such an address is no local camera's.
+        {"10.0.0.5\t@x.i", "255.255.255.0", 0},
+        {"10.0.0.5 ", "255.255.255.0", 0},
+        {"10.0.0.5", "255.255.255.0 x", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SubnetMatch(Camera(c.ip, c.mask), &host), c.match) << c.ip << "/" << c.mask;
@@ -118,4 +125,36 @@ TEST(CameraRules, AddressColumnShowsThePortUnsigned) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&info);
     EXPECT_EQ(bytes[86], 0x90);
     EXPECT_EQ(bytes[87], 0x1F);
+}
+
+TEST(CameraRules, WebPageUrlNamesOnlyTheAddressItParsesTo) {
+    const struct {
+        const char* ip;
+        std::uint16_t port;
+        const char* url; // nullptr: nothing is opened
+    } cases[] = {
+        {"192.168.7.9", 80, "http://192.168.7.9:80"},
+        {"10.9.9.9", 65535, "http://10.9.9.9:65535"},
+        {"192.168.001.010", 8080, "http://192.168.1.10:8080"},
+        {"192.168.7.9\t@x.i", 80, nullptr},
+        {"192.168.7.9 @x.i", 80, nullptr},
+        {"192.168.7.9@x.i", 80, nullptr},
+        {"x.i", 80, nullptr},
+        {"", 80, nullptr},
+        {"192.168.7.9/#", 80, nullptr},
+        {"1.2.3", 80, nullptr},
+        {"0x7f.0.0.1", 80, nullptr},
+    };
+    for (const auto& c : cases) {
+        CameraInfo info = Camera(c.ip, "255.255.255.0");
+        SetHttpPort(info, c.port);
+        const std::optional<std::string> url = WebPageUrl(info);
+        if (c.url == nullptr)
+            EXPECT_FALSE(url.has_value()) << c.ip << " gave " << url.value_or("");
+        else
+            EXPECT_EQ(url.value_or("(none)"), c.url) << c.ip;
+    }
+    CameraInfo full = ZeroCameraInfo();
+    std::memcpy(full.szIp, "1.2.3.4.5.6.7.89", 16); // fills its width, no NUL
+    EXPECT_FALSE(WebPageUrl(full).has_value());
 }

@@ -1,5 +1,7 @@
 // Address helpers: inet_addr rules and the per-thread text buffer.
+#include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,11 +37,59 @@ TEST(InetAddr, Table) {
         {"1.2.3.4.5", 0xFFFFFFFF},
         {"1..2.3", 0xFFFFFFFF},
         {nullptr, 0xFFFFFFFF},
+        // The C library reads up to a blank and ignores the rest; here a blank anywhere is no address.
+        {"192.168.7.9\t@x.i", 0xFFFFFFFF},
+        {"192.168.7.9 @x.i", 0xFFFFFFFF},
+        {"192.168.7.9 ", 0xFFFFFFFF},
+        {"192.168.7.9\n", 0xFFFFFFFF},
+        {"192.168.7.9\r", 0xFFFFFFFF},
+        {"192.168.7.9\v", 0xFFFFFFFF},
+        {" 192.168.7.9", 0xFFFFFFFF},
+        {"192.168.7.9@x.i", 0xFFFFFFFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
         EXPECT_EQ(net::InetAddr(c.text), c.addr);
     }
+}
+
+TEST(ParseDottedQuad, PlainDottedQuadsOnly) {
+    using Quad = std::array<std::uint8_t, 4>;
+    const struct {
+        std::string text;
+        std::optional<Quad> quad;
+    } cases[] = {
+        {"192.168.7.9", Quad{192, 168, 7, 9}},
+        {"0.0.0.0", Quad{0, 0, 0, 0}},
+        {"255.255.255.255", Quad{255, 255, 255, 255}},
+        {"192.168.001.010", Quad{192, 168, 1, 10}}, // decimal digits, whatever zeros lead
+        {"192.168.7.9\t@x.i", std::nullopt},
+        {"192.168.7.9 @x.i", std::nullopt},
+        {"192.168.7.9@x.i", std::nullopt},
+        {"192.168.7.9 ", std::nullopt},
+        {" 192.168.7.9", std::nullopt},
+        {"192.168.7.9:81", std::nullopt},
+        {"192.168.7.9/x", std::nullopt},
+        {"192.168.7.9#", std::nullopt},
+        {std::string("192.168.7.9\0x", 13), std::nullopt},
+        {"x.i", std::nullopt},
+        {"", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"10.1", std::nullopt},
+        {"1.2.3.4.5", std::nullopt},
+        {"1.2.3.4.", std::nullopt},
+        {".1.2.3.4", std::nullopt},
+        {"1..2.3", std::nullopt},
+        {"1.2.3.256", std::nullopt},
+        {"1234.1.1.1", std::nullopt},
+        {"1.2.3.0004", std::nullopt},
+        {"0x7f.0.0.1", std::nullopt},
+        {"+1.2.3.4", std::nullopt},
+        {"-1.2.3.4", std::nullopt},
+        {"1.2.3.-4", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(net::ParseDottedQuad(c.text), c.quad) << c.text;
 }
 
 TEST(InetNtoa, FormatsEveryByteUnsigned) {
