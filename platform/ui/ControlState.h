@@ -28,6 +28,9 @@ struct ControlState {
     std::uint32_t listExStyle = 0;
     int listColumns = 0;  // the list widget always has one column; this counts inserted ones
     QRect templateRect{}; // place and size from the template, in pixels
+    // The static text beside the control that names it for assistive technology (edits, address
+    // fields, combo boxes), or none.
+    const ControlState* label = nullptr;
 
     template <class W> W* As() const { return qobject_cast<W*>(widget.data()); }
 };

@@ -241,8 +241,14 @@ void Dialog::SetIcon(int imageResourceId, bool) {
 }
 
 void Dialog::TrackPopupMenu(const PopupMenu& menu, int x, int y) {
+    // A menu asked for from the keyboard opens where the keyboard is, not under the mouse.
+    const bool fromKeyboard = m_impl->keyboardMenuAt.has_value();
+    if (fromKeyboard) {
+        x = m_impl->keyboardMenuAt->x();
+        y = m_impl->keyboardMenuAt->y();
+    }
     // The chosen command runs before this returns, as the program expects of its menus.
-    const int command = ChoosePopupCommand(m_impl->window, menu.Items(), x, y);
+    const int command = ChoosePopupCommand(m_impl->window, menu.Items(), x, y, fromKeyboard);
     if (command != 0)
         m_impl->Command(command, true);
 }

@@ -81,7 +81,9 @@ class Dialog {
     ComboBox Combo(int id);
     IpAddressCtrl IpAddress(int id);
 
-    // Window menu (Alt+Space inside the window, or a right-click on its background): minimize (with
+    // Window menu (Alt+Space inside the window, a right-click on its background, or the Menu key or
+    // Shift+F10 on a control without a context menu of its own, for desktops that keep Alt+Space
+    // for themselves): minimize (with
     // a minimize box) and close, then what the program appends. Chosen commands go to OnSysCommand.
     // It is built afresh with every window, so OnInitDialog appends to a new one each time.
     bool HasSystemMenu() const;
@@ -93,7 +95,8 @@ class Dialog {
     void SetIcon(int imageResourceId, bool big);
 
     // Shows menu at (x, y) on the screen; the chosen command goes to the OnCommand handler (or the
-    // OnClicked handler of the same ID) before this returns.
+    // OnClicked handler of the same ID) before this returns. Called from a list's right-click handler
+    // that the keyboard ran (the Menu key or Shift+F10), it opens on the list's selected row instead.
     void TrackPopupMenu(const PopupMenu& menu, int x, int y);
 
     const DialogTemplate& Template() const { return m_template; }
@@ -104,8 +107,10 @@ class Dialog {
   protected:
     // Keys as on the original platform: Enter clicks the focused push button, else the default push
     // button (if the template has one and it is enabled), else runs command kIdOk; Escape runs
-    // command kIdCancel. Commands kIdOk and kIdCancel go to a handler registered for that ID, else
-    // to OnOK and OnCancel. The caption's close box runs OnClose.
+    // command kIdCancel. The arrow keys on a push button or check box move the focus through the
+    // controls of its group (from a control with the group style to the next such control). The
+    // Menu key and Shift+F10 on a list run its right-click handler. Commands kIdOk and kIdCancel go to a
+    // handler registered for that ID, else to OnOK and OnCancel. The caption's close box runs OnClose.
     virtual bool OnInitDialog(); // default: UpdateData(false), true
     virtual void DoDataExchange(DataExchange& dx);
     virtual void OnOK();                         // default: UpdateData(true), EndDialog(kIdOk)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCursor>
 #include <QEventLoop>
@@ -15,6 +16,7 @@
 #include <QShortcut>
 
 #include "platform/ui/CheckBox.h"
+#include "platform/ui/DialogAccessible.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/EditValidator.h"
@@ -140,7 +142,14 @@ void Dialog::Impl::Build() {
             owner.OnClose();
     };
     handlers.backgroundMenu = [this](QPoint pos) { ShowSystemMenu(pos); };
-    window = new DialogWindow(parentWindow, WindowFlagsFor(tpl.style), std::move(handlers));
+    handlers.keyboardMenu = [this](QWidget* focus) { KeyboardMenu(focus); };
+    handlers.arrow = [this](QWidget* from, bool forward) { return MoveInGroup(from, forward); };
+    // The program's own window is a frame to assistive technology; the windows it opens are dialogs.
+    const QAccessible::Role role = messageBox                  ? QAccessible::AlertMessage
+                                   : owner.m_parent == nullptr ? QAccessible::Window
+                                                               : QAccessible::Dialog;
+    DialogAccessible::Install();
+    window = new DialogWindow(parentWindow, WindowFlagsFor(tpl.style), std::move(handlers), role);
 
     const QFont font = DialogFont(tpl.fontName, tpl.pointSize);
     window->setFont(font);
@@ -162,6 +171,7 @@ void Dialog::Impl::Build() {
         state.listColumns = 0;
         CreateControl(state, units);
     }
+    PairLabels();
     SetTabOrder();
     // Group boxes lie under the controls they frame and let the mouse through to the dialog.
     for (ControlState& state : controls)
@@ -214,12 +224,14 @@ void Dialog::Impl::CreateControl(ControlState& state, const DialogUnits& units) 
         button->setAutoDefault(false);
         button->setDefault((tpl.style & style::kDefPushButton) != 0);
         QObject::connect(button, &QAbstractButton::clicked, window, [this, id] { Command(id, false); });
+        window->WatchKeys(button);
         widget = button;
         break;
     }
     case ControlKind::CheckBox: {
         auto* box = new CheckBox(window);
         QObject::connect(box, &QAbstractButton::clicked, window, [this, id] { Command(id, false); });
+        window->WatchKeys(box);
         widget = box;
         break;
     }
@@ -242,6 +254,7 @@ void Dialog::Impl::CreateControl(ControlState& state, const DialogUnits& units) 
         rect.setHeight(closed);
         QObject::connect(combo, &QComboBox::currentIndexChanged, window,
                          [this, id] { Notify(selChange, id); });
+        window->WatchKeys(combo);
         widget = combo;
         break;
     }
@@ -252,6 +265,7 @@ void Dialog::Impl::CreateControl(ControlState& state, const DialogUnits& units) 
         if ((tpl.style & (style::kClientEdge | style::kBorder)) == 0)
             list->setFrameShape(QFrame::NoFrame);
         list->ApplyStyle(state.listStyle);
+        window->WatchKeys(list);
         widget = list;
         break;
     }
@@ -396,9 +410,10 @@ ControlState* Dialog::Impl::ControlOf(const QWidget* widget) {
 }
 
 // Our fonts are wider than the ones the templates were drawn for, so a one-line label such as
-// "Language" can run past its box. A left-aligned label then widens to the right, as far as the
-// next visible control on its line or the window's edge, rather than being cut; with a shorter text
-// it returns to its template size.
+// "Language" can run past its box. It then widens into the free space on the side away from its
+// alignment rather than being cut: a left-aligned label to the right, a right-aligned one (which
+// stands before its field) to the left, as far as the next visible control on its line, the inside
+// of a group box around it, or the window's edge. With a shorter text it returns to its template size.
 void Dialog::Impl::FitLabel(ControlState& state) {
     auto* label = state.As<QLabel>();
     if (label == nullptr || state.templateRect.isNull())
@@ -406,18 +421,73 @@ void Dialog::Impl::FitLabel(ControlState& state) {
     QRect rect = state.templateRect;
     const QString text = label->text();
     const int needed = label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 1;
-    if ((state.tpl.style & style::kRightAlign) == 0 && needed > rect.width() && !text.contains(u'\n')) {
-        int limit = window->width() > 0 ? window->width() : rect.left() + needed;
+    if (needed > rect.width() && !text.contains(u'\n')) {
+        const bool toLeft = (state.tpl.style & style::kRightAlign) != 0;
+        const int windowRight = window->width() > 0 ? window->width() : rect.left() + needed;
+        int limit = toLeft ? 0 : windowRight; // the farthest edge the label may reach
         for (const ControlState& other : controls) {
             const QRect o = other.templateRect;
             if (&other == &state || (other.tpl.style & style::kVisible) == 0 || o.isNull())
                 continue;
-            if (o.left() > rect.right() && o.top() <= rect.bottom() && o.bottom() >= rect.top())
+            if (other.tpl.kind == ControlKind::GroupBox && o.contains(rect)) {
+                // The frame's line is drawn a little inside the box's rectangle.
+                const int inside = label->fontMetrics().averageCharWidth() / 2;
+                limit = toLeft ? std::max(limit, o.left() + inside) : std::min(limit, o.right() - inside);
+                continue;
+            }
+            if (o.top() > rect.bottom() || o.bottom() < rect.top())
+                continue;
+            if (toLeft && o.right() < rect.left())
+                limit = std::max(limit, o.right() + 1);
+            else if (!toLeft && o.left() > rect.right())
                 limit = std::min(limit, o.left() - 1);
         }
-        rect.setWidth(std::max(rect.width(), std::min(needed, limit - rect.left())));
+        if (toLeft)
+            rect.setLeft(std::min(rect.left(), std::max(limit, rect.right() + 1 - needed)));
+        else
+            rect.setWidth(std::max(rect.width(), std::min(needed, limit - rect.left())));
     }
     label->setGeometry(rect);
+}
+
+// A control that takes input is named, for assistive technology, by the static text on its line
+// just before it: "IP Addr" names the address field beside it, "Language" the combo box. The
+// template's order cannot tell this (the labels of a dialog often come first, all together), so the
+// places decide: the nearest label to the left whose line overlaps the control's.
+void Dialog::Impl::PairLabels() {
+    for (ControlState& state : controls) {
+        state.label = nullptr;
+        const ControlKind kind = state.tpl.kind;
+        if (kind != ControlKind::Edit && kind != ControlKind::IpAddress && kind != ControlKind::ComboBox &&
+            kind != ControlKind::ListView)
+            continue;
+        const QRect r = state.templateRect;
+        for (const ControlState& other : controls) {
+            const QRect o = other.templateRect;
+            if (other.tpl.kind != ControlKind::Static || (other.tpl.style & style::kVisible) == 0 ||
+                o.top() > r.bottom() || o.bottom() < r.top() || o.right() >= r.left())
+                continue;
+            if (state.label == nullptr || o.right() > state.label->templateRect.right())
+                state.label = &other;
+        }
+        if (state.label != nullptr) {
+            if (auto* text = state.label->As<QLabel>())
+                text->setBuddy(FocusTarget(state));
+        }
+        NameFromLabel(state);
+    }
+}
+
+void Dialog::Impl::NameFromLabel(ControlState& state) {
+    const QLabel* label = state.label != nullptr ? state.label->As<QLabel>() : nullptr;
+    if (label == nullptr || !state.widget)
+        return;
+    const QString name = label->text();
+    state.widget->setAccessibleName(name);
+    // A screen reader meets the address fields one by one: each carries the control's name.
+    if (auto* ip = state.As<IpAddressWidget>())
+        for (int i = 0; i < IpAddressWidget::kFields; ++i)
+            ip->Field(i)->setAccessibleName(name);
 }
 
 void Dialog::Impl::SetText(ControlState& state, const std::string& text) {
@@ -428,6 +498,9 @@ void Dialog::Impl::SetText(ControlState& state, const std::string& text) {
         if (auto* label = state.As<QLabel>()) {
             label->setText((state.tpl.style & style::kNoPrefix) != 0 ? qtext : WithoutPrefixes(qtext));
             FitLabel(state);
+            for (ControlState& named : controls)
+                if (named.label == &state)
+                    NameFromLabel(named);
         }
         break;
     case ControlKind::PushButton:
@@ -437,8 +510,13 @@ void Dialog::Impl::SetText(ControlState& state, const std::string& text) {
             button->setText(qtext);
         break;
     case ControlKind::Edit:
-        if (auto* edit = state.As<QLineEdit>())
+        if (auto* edit = state.As<QLineEdit>()) {
+            // The program's own texts pass unchecked: Qt would run them through the validator.
+            const QValidator* rules = edit->validator();
+            edit->setValidator(nullptr);
             edit->setText(qtext);
+            edit->setValidator(rules);
+        }
         break;
     case ControlKind::GroupBox:
         if (auto* group = state.As<QGroupBox>())
@@ -543,12 +621,70 @@ void Dialog::Impl::Enter() {
     Command(kIdOk, false);
 }
 
-void Dialog::Impl::ShowSystemMenu(QPoint globalPos) {
+void Dialog::Impl::ShowSystemMenu(QPoint globalPos, bool fromKeyboard) {
     if (dying || !owner.HasSystemMenu())
         return;
-    const int command = ChoosePopupCommand(window, systemMenu.Items(), globalPos.x(), globalPos.y());
+    const int command =
+        ChoosePopupCommand(window, systemMenu.Items(), globalPos.x(), globalPos.y(), fromKeyboard);
     if (command != 0)
         owner.OnSysCommand(static_cast<unsigned>(command));
+}
+
+void Dialog::Impl::KeyboardMenu(QWidget* focus) {
+    if (dying || !window)
+        return;
+    const ControlState* control = ControlOf(focus);
+    auto* view = control != nullptr ? control->As<QAbstractItemView>() : nullptr;
+    if (view != nullptr && rClick.count(control->tpl.id) != 0) {
+        // The menu opens on the first selected row, the one its commands act on; with no row
+        // selected, at the top of the list.
+        QPoint at = view->viewport()->rect().topLeft();
+        int first = -1;
+        if (const QItemSelectionModel* selection = view->selectionModel())
+            for (const QModelIndex& index : selection->selectedRows())
+                if (first < 0 || index.row() < first)
+                    first = index.row();
+        if (first >= 0) {
+            const QModelIndex index = view->model()->index(first, 0);
+            view->scrollTo(index);
+            at = view->visualRect(index).bottomLeft();
+        }
+        keyboardMenuAt = view->viewport()->mapToGlobal(at);
+        Notify(rClick, control->tpl.id);
+        keyboardMenuAt.reset();
+        return;
+    }
+    ShowSystemMenu(window->mapToGlobal(QPoint(0, 0)), true);
+}
+
+bool Dialog::Impl::MoveInGroup(QWidget* from, bool forward) {
+    // Edits, lists and combo boxes use the arrow keys themselves.
+    const ControlState* current = ControlOf(from);
+    if (current == nullptr || dying ||
+        (current->tpl.kind != ControlKind::PushButton && current->tpl.kind != ControlKind::CheckBox))
+        return false;
+    // A group runs from a control with the group style (or the first control) up to the next one.
+    const auto at = std::find_if(controls.begin(), controls.end(),
+                                 [current](const ControlState& s) { return &s == current; });
+    auto first = at;
+    while (first != controls.begin() && (first->tpl.style & style::kGroup) == 0)
+        --first;
+    auto last = at + 1;
+    while (last != controls.end() && (last->tpl.style & style::kGroup) == 0)
+        ++last;
+    const auto takes = [](const ControlState& s) {
+        return TakesFocus(s.tpl.kind) && s.widget && !s.widget->isHidden() && s.enabled;
+    };
+    const auto count = last - first;
+    for (std::ptrdiff_t step = 1; step < count; ++step) {
+        const std::ptrdiff_t offset = (at - first + (forward ? step : count - step)) % count;
+        const ControlState& next = *(first + offset);
+        if (takes(next)) {
+            FocusTarget(next)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            break;
+        }
+    }
+    return true; // a lone control keeps the focus, as Qt's moves among buttons by place must not run
 }
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <QIcon>
@@ -50,7 +51,13 @@ struct Dialog::Impl {
     void Command(int id, bool fromMenu);
     void Notify(const std::map<int, std::function<void()>>& table, int id);
     void Enter();
-    void ShowSystemMenu(QPoint globalPos);
+    void ShowSystemMenu(QPoint globalPos, bool fromKeyboard = false);
+    // The Menu key or Shift+F10 with focus on widget: a list's context menu on its selected row,
+    // or else the window menu at the window's top-left corner.
+    void KeyboardMenu(QWidget* focus);
+    // An arrow key on a push button or check box: the focus moves to the next (or previous)
+    // control of its group that can take it, round within the group.
+    bool MoveInGroup(QWidget* from, bool forward);
     void ResetSystemMenu();
 
     Dialog& owner;
@@ -61,7 +68,11 @@ struct Dialog::Impl {
     QIcon icon;
     QPointer<DialogWindow> window;
     QEventLoop* loop = nullptr; // the modal loop while DoModal runs
-    bool created = false;       // from Build until the dialog ends
+    // While a context menu asked for from the keyboard is being shown: where it opens, in place of
+    // the mouse position the program reads.
+    std::optional<QPoint> keyboardMenuAt;
+    bool messageBox = false; // the window is an alert for assistive technology
+    bool created = false;    // from Build until the dialog ends
     bool ended = false;
     bool dying = false;
     int result = 0;
@@ -69,6 +80,8 @@ struct Dialog::Impl {
   private:
     void CreateControl(ControlState& state, const DialogUnits& units);
     void FitLabel(ControlState& state);
+    void PairLabels();
+    void NameFromLabel(ControlState& state);
     void SetTabOrder();
     bool IsCurrentPoster(const QObject* poster);
 

@@ -5,8 +5,10 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
+#include <QTimer>
 #include <QVariant>
 
+#include "platform/ui/DialogAccessible.h"
 #include "platform/ui/MenuChoice.h"
 #include "platform/ui/QtText.h"
 
@@ -50,7 +52,7 @@ void GetCursorPos(int& x, int& y) {
     y = pos.y();
 }
 
-int ChoosePopupCommand(QWidget* owner, const std::vector<MenuItem>& items, int x, int y) {
+int ChoosePopupCommand(QWidget* owner, const std::vector<MenuItem>& items, int x, int y, bool fromKeyboard) {
     if (Hook()) {
         const PopupMenuHook hook = Hook(); // the hook may replace itself while it runs
         const int command = hook(items, x, y);
@@ -69,6 +71,16 @@ int ChoosePopupCommand(QWidget* owner, const std::vector<MenuItem>& items, int x
         QAction* action = menu.addAction(ToQt(item.text));
         action->setEnabled(item.enabled);
         action->setData(item.command);
+    }
+    DialogAccessible::AnnounceWhenShown(&menu);
+    if (fromKeyboard) {
+        // Highlighted once it shows: the keyboard user (and a screen reader) starts on an item.
+        const QList<QAction*> actions = menu.actions();
+        const auto first = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+            return !action->isSeparator() && action->isEnabled();
+        });
+        if (first != actions.end())
+            QTimer::singleShot(0, &menu, [&menu, action = *first] { menu.setActiveAction(action); });
     }
     const QAction* chosen = menu.exec(QPoint(x, y));
     return chosen != nullptr ? chosen->data().toInt() : 0;

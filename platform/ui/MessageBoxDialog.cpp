@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 
+#include "platform/ui/DialogImpl.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/QtText.h"
 
@@ -47,6 +48,8 @@ DialogTemplate MessageBoxTemplate(const std::string& text, const std::string& ca
 } // namespace
 
 MessageBoxDialog::MessageBoxDialog(Dialog* owner, const std::string& text, const std::string& caption)
-    : Dialog(MessageBoxTemplate(text, caption), owner) {}
+    : Dialog(MessageBoxTemplate(text, caption), owner) {
+    ImplOf(*this)->messageBox = true;
+}
 
 } // namespace ui

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Reads Tavlin's window through the accessibility bus (AT-SPI), as a screen reader does: the program
+# runs on a virtual X display under a window manager that keeps Alt+Space for itself (openbox), with
+# a private D-Bus session, its accessibility bus and registry, next to two simulated cameras in a
+# private lab network; check_window.py reads the tree and drives the keyboard.
+#
+#   run_atspi_window.sh BUILD_DIR
+#
+# Must run in a private network namespace (./scripts/test enters one); refuses otherwise. Everything
+# it starts runs in a process namespace of its own, so nothing outlives it, also on failure.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+
+if [ "${1:-}" != "--inside-private-pids" ]; then
+  build=$(cd "${1:?usage: run_atspi_window.sh BUILD_DIR}" && pwd)
+  # shellcheck source=../../../tools/lab/lab.sh
+  . "$root/tools/lab/lab.sh"
+  lab_require_private || exit 3
+  # When this namespace's first process ends, the kernel ends every other one in it.
+  exec unshare --pid --fork --kill-child "$0" --inside-private-pids "$build"
+fi
+build=$2
+
+. "$root/tools/lab/lab.sh"
+lab_init
+# Each wait below is bounded; the whole run is bounded too.
+bounded() { timeout --kill-after=5 "$@"; }
+
+cams=$(lab_add_host cams)
+lab_link "$cams" 192.168.1.20/24 192.168.1.2/24 >/dev/null
+lab_spawn "$cams" "$LAB_DIR/camsim.out" "$build/tools/camsim/camsim" \
+  --ready-file "$LAB_DIR/camsim.ready" --log "$LAB_DIR/camsim.log" --max-seconds 170 \
+  --camera "proto=dh,ip=192.168.1.101,port=80,p2p=DH7F3A0001,name=Entrance,sys=67.1.61.0,app=3.2.0.8" \
+  --camera "proto=moi,ip=192.168.1.102,port=81,p2p=MOIA10000002,name=Garage" >/dev/null
+lab_wait_file "$LAB_DIR/camsim.ready" 10 || { echo "atspi: camsim did not start" >&2; exit 1; }
+
+# A free display number, chosen by the server itself and written to a file.
+Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp 3>"$LAB_DIR/display" >"$LAB_DIR/xvfb.log" 2>&1 &
+echo $! >>"$LAB_DIR/pids"
+display=""
+for _ in $(seq 100); do
+  display=$(cat "$LAB_DIR/display")
+  [ -n "$display" ] && break
+  sleep 0.2
+done
+[ -n "$display" ] || { echo "atspi: Xvfb did not start" >&2; cat "$LAB_DIR/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$display
+
+# A user's private places: the program keeps its language beside a copy of itself.
+export HOME=$LAB_DIR/home XDG_CONFIG_HOME=$LAB_DIR/home/.config XDG_RUNTIME_DIR=$LAB_DIR/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$LAB_DIR/app"
+chmod 700 "$XDG_RUNTIME_DIR"
+cp "$build/app/tavlin" "$LAB_DIR/app/"
+
+openbox >"$LAB_DIR/openbox.log" 2>&1 &
+echo $! >>"$LAB_DIR/pids"
+
+status=0
+bounded 150 dbus-run-session -- bash -c '
+  set -u
+  # The accessibility bus and its registry first, then the program, which finds them at start.
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null
+  QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    "$LAB_DIR/app/tavlin" >"$LAB_DIR/tavlin.out" 2>&1 &
+  app=$!
+  /usr/bin/python3 "$0" --app-pid "$app"
+  status=$?
+  kill "$app" 2>/dev/null
+  wait "$app" 2>/dev/null
+  exit $status
+' "$here/check_window.py" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "atspi: the check failed ($status); the program said:" >&2
+  cat "$LAB_DIR/tavlin.out" >&2 || true
+fi
+# The lab's teardown runs on exit and must not turn a pass into a failure.
+set +e
+exit "$status"
