@@ -1,6 +1,8 @@
 // The network-setting and basic-information dialogs, driven with real input events on the real
 // widgets (offscreen), against an owner that records what OK hands it.
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -97,6 +99,64 @@ TEST_F(NetCfgDialogTest, TextsPerLanguage) {
                 d.EndDialog(ui::kIdCancel);
             },
             0, c.language);
+}
+
+// A screen reader reads each field by the label before it, in the dialog's language; and no label
+// is cut by our wider fonts (German "Benutzername" lost its first letter).
+TEST_F(NetCfgDialogTest, FieldsAreNamedByTheirLabelsAndLabelsShowWhole) {
+    const struct {
+        int field;
+        int label;
+        const char* english;
+        const char* german;
+    } fields[] = {
+        {res::kIdcIpAddress, res::kIdcLabelIp, "IP Addr", "IP-Adressen"},
+        {res::kIdcMask, res::kIdcLabelMask, "Submask", "Subnet Mask"},
+        {res::kIdcGateway, res::kIdcLabelGateway, "Gateway", "Tor"},
+        {res::kIdcDns, res::kIdcLabelDns, "DNS ", "DNS Server"},
+        {res::kIdcHttpPort, res::kIdcLabelPort, "Http Port", "Http Port"},
+        {res::kIdcUser, res::kIdcLabelUser, "User", "Benutzername"},
+        {res::kIdcPassword, res::kIdcLabelPassword, "Password", "Passwort"},
+    };
+    for (const int language : {0, 3})
+        Run(
+            [&](CNetCfgDlg& d) {
+                for (const auto& f : fields) {
+                    const char* name = language == 0 ? f.english : f.german;
+                    // The address controls take the keyboard in their first field.
+                    QWidget* field = W(d, f.field);
+                    if (auto* first = field->findChild<QLineEdit*>())
+                        field = first;
+                    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(field);
+                    ASSERT_NE(access, nullptr);
+                    EXPECT_EQ(access->text(QAccessible::Name), QString::fromLatin1(name)) << f.field;
+                    const auto* label = qobject_cast<QLabel*>(W(d, f.label));
+                    ASSERT_NE(label, nullptr);
+                    EXPECT_GE(label->contentsRect().width(),
+                              label->fontMetrics().horizontalAdvance(label->text()))
+                        << name << " shows whole";
+                    EXPECT_LT(label->geometry().right(), field->mapTo(label->window(), QPoint(0, 0)).x())
+                        << name << " stays before its field";
+                }
+                d.EndDialog(ui::kIdCancel);
+            },
+            0, language);
+}
+
+// Arrow keys move between OK and Cancel (one group with the fields above them), and Enter on the
+// button the arrows reached clicks it.
+TEST_F(NetCfgDialogTest, ArrowKeysMoveBetweenOkAndCancel) {
+    const int result = Run([&](CNetCfgDlg& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(ui::WidgetOf(d)));
+        W(d, res::kIdcNetOk)->setFocus();
+        QTest::keyClick(W(d, res::kIdcNetOk), Qt::Key_Right);
+        EXPECT_TRUE(W(d, res::kIdcNetCancel)->hasFocus());
+        QTest::keyClick(W(d, res::kIdcNetCancel), Qt::Key_Left);
+        ASSERT_TRUE(W(d, res::kIdcNetOk)->hasFocus());
+        QTest::keyClick(W(d, res::kIdcNetOk), Qt::Key_Return);
+    });
+    EXPECT_EQ(owner.records.size(), 1u) << "OK applied";
+    EXPECT_EQ(result, ui::kIdCancel);
 }
 
 TEST_F(NetCfgDialogTest, DhcpBoxDisablesTheAddresses) {

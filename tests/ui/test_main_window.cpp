@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -281,6 +284,34 @@ TEST_F(MainWindowTest, EscapeAlsoStopsTheSearchers) {
     EXPECT_EQ(dlg->DhSearcher(), nullptr);
     EXPECT_EQ(dlg->MoiSearcher(), nullptr);
     EXPECT_EQ(Rows(*dlg), 0);
+}
+
+// The window as a screen reader and a keyboard user meet it: a frame with its title, the language
+// box labelled, and the context menu opened from the keyboard on the selected row.
+TEST_F(MainWindowTest, ReachableByScreenReaderAndKeyboard) {
+    auto dlg = Open();
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(ui::WidgetOf(*dlg));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name), "IP Brenvik");
+    auto* combo = ui::ItemWidgetOf(*dlg, res::kIdcLanguageCombo);
+    EXPECT_EQ(qobject_cast<QLabel*>(ui::ItemWidgetOf(*dlg, res::kIdcLanguageLabel))->buddy(), combo);
+    EXPECT_EQ(combo->accessibleName(), "Language");
+
+    Reply(*dlg, Camera("10.9.9.9", "255.255.255.0", 80));
+    Reply(*dlg, Camera("10.9.9.10", "255.255.255.0", 80));
+    dlg->List(res::kIdcCameraList).SetItemSelected(1, true);
+    std::vector<std::size_t> shown;
+    ui::SetPopupMenuHook([&](const std::vector<ui::MenuItem>& items, int, int) {
+        shown.push_back(items.size());
+        return 0;
+    });
+    QWidget* list = ui::ItemWidgetOf(*dlg, res::kIdcCameraList);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), list->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(list, &menuKey);
+    EXPECT_EQ(shown, (std::vector<std::size_t>{5, 5})) << "Shift+F10 and the Menu key, on the selected row";
 }
 
 TEST_F(MainWindowTest, ContextMenuEntriesFollowSelectionAndLanguage) {

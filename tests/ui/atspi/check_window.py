@@ -82,6 +82,14 @@ def rows(table):
     return [[t.getAccessibleAt(r, c).name for c in range(t.nColumns)] for r in range(t.nRows)]
 
 
+def has_table(acc):
+    try:
+        acc.queryTable()
+        return True
+    except NotImplementedError:
+        return False
+
+
 def selected_rows(table):
     return sorted(table.queryTable().getSelectedRows())
 
@@ -144,7 +152,6 @@ def selected_item(menu):
 def run(app_pid):
     w = Window(app_pid)
     main = wait_for('the main window, a frame named "IP Brenvik"', lambda: w.top("frame", "IP Brenvik"))
-    print("\n".join(describe(main)))
 
     # The camera list: a table with its column headers, filled by the two cameras.
     headers = [h.name for h in find(main, "table column header")]
@@ -157,8 +164,8 @@ def run(app_pid):
 
     # The keyboard starts on the list, on its first row but selecting none (Qt's way); Down and Up
     # select the first row, as a user does.
-    table = find(main, "tree")
-    check(len(table) == 1, "one table")
+    table = [c for c in children(main) if has_table(c)]
+    check(len(table) == 1, f"one table among the window's children: {[c.getRoleName() for c in children(main)]}")
     table = table[0]
     wait_for("the list to have the focus", lambda: has_state(table, pyatspi.STATE_FOCUSED))
     wait_for("both cameras in the list", lambda: len(rows(table)) == 2)
@@ -244,6 +251,9 @@ def main():
         return run(args.app_pid)
     except CheckFailed as failure:
         print(f"check_window: FAILED: {failure}", file=sys.stderr)
+        app = Window(args.app_pid).app()
+        if app is not None:
+            print("check_window: the program's tree:\n" + "\n".join(describe(app)), file=sys.stderr)
         return 1
 
 

@@ -4,7 +4,7 @@
 # a private D-Bus session, its accessibility bus and registry, next to two simulated cameras in a
 # private lab network; check_window.py reads the tree and drives the keyboard.
 #
-#   run_atspi_window.sh BUILD_DIR
+#   run_atspi_window.sh TAVLIN CAMSIM     (the two programs as built)
 #
 # Must run in a private network namespace (./scripts/test enters one); refuses otherwise. Everything
 # it starts runs in a process namespace of its own, so nothing outlives it, also on failure.
@@ -13,14 +13,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 
 if [ "${1:-}" != "--inside-private-pids" ]; then
-  build=$(cd "${1:?usage: run_atspi_window.sh BUILD_DIR}" && pwd)
+  [ $# -eq 2 ] && [ -x "$1" ] && [ -x "$2" ] || { echo "usage: run_atspi_window.sh TAVLIN CAMSIM" >&2; exit 2; }
   # shellcheck source=../../../tools/lab/lab.sh
   . "$root/tools/lab/lab.sh"
   lab_require_private || exit 3
   # When this namespace's first process ends, the kernel ends every other one in it.
-  exec unshare --pid --fork --kill-child "$0" --inside-private-pids "$build"
+  exec unshare --pid --fork --kill-child "$0" --inside-private-pids "$(realpath "$1")" "$(realpath "$2")"
 fi
-build=$2
+tavlin=$2
+camsim=$3
 
 . "$root/tools/lab/lab.sh"
 lab_init
@@ -29,7 +30,7 @@ bounded() { timeout --kill-after=5 "$@"; }
 
 cams=$(lab_add_host cams)
 lab_link "$cams" 192.168.1.20/24 192.168.1.2/24 >/dev/null
-lab_spawn "$cams" "$LAB_DIR/camsim.out" "$build/tools/camsim/camsim" \
+lab_spawn "$cams" "$LAB_DIR/camsim.out" "$camsim" \
   --ready-file "$LAB_DIR/camsim.ready" --log "$LAB_DIR/camsim.log" --max-seconds 170 \
   --camera "proto=dh,ip=192.168.1.101,port=80,p2p=DH7F3A0001,name=Entrance,sys=67.1.61.0,app=3.2.0.8" \
   --camera "proto=moi,ip=192.168.1.102,port=81,p2p=MOIA10000002,name=Garage" >/dev/null
@@ -51,7 +52,7 @@ export DISPLAY=:$display
 export HOME=$LAB_DIR/home XDG_CONFIG_HOME=$LAB_DIR/home/.config XDG_RUNTIME_DIR=$LAB_DIR/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$LAB_DIR/app"
 chmod 700 "$XDG_RUNTIME_DIR"
-cp "$build/app/tavlin" "$LAB_DIR/app/"
+cp "$tavlin" "$LAB_DIR/app/tavlin"
 
 openbox >"$LAB_DIR/openbox.log" 2>&1 &
 echo $! >>"$LAB_DIR/pids"
