@@ -167,6 +167,10 @@ def run(app_pid):
     table = [c for c in children(main) if has_table(c)]
     check(len(table) == 1, f"one table among the window's children: {[c.getRoleName() for c in children(main)]}")
     table = table[0]
+    check(table.getRoleName() == "table", f"the list's role: {table.getRoleName()}")
+    t = table.queryTable()
+    header_names = [t.getColumnHeader(c).name for c in range(t.nColumns)]
+    check(header_names == ["Device", "Name", "IP Address", "P2P-ID"], f"the table's column headers: {header_names}")
     wait_for("the list to have the focus", lambda: has_state(table, pyatspi.STATE_FOCUSED))
     wait_for("both cameras in the list", lambda: len(rows(table)) == 2)
     keys("Down", "Up")

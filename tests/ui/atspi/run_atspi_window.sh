@@ -17,11 +17,17 @@ if [ "${1:-}" != "--inside-private-pids" ]; then
   # shellcheck source=../../../tools/lab/lab.sh
   . "$root/tools/lab/lab.sh"
   lab_require_private || exit 3
-  # When this namespace's first process ends, the kernel ends every other one in it.
-  exec unshare --pid --fork --kill-child "$0" --inside-private-pids "$(realpath "$1")" "$(realpath "$2")"
+  # A network namespace of its own, as every lab test has (the other tests in the one that
+  # ./scripts/test made must not see these cameras), and a process namespace: when its first
+  # process ends, the kernel ends every other one in it.
+  exec unshare --net --mount --propagation private --pid --fork --kill-child \
+    "$0" --inside-private-pids "$(realpath "$1")" "$(realpath "$2")"
 fi
 tavlin=$2
 camsim=$3
+mkdir -p /run/netns
+mount -t tmpfs -o size=1m tavlin-atspi /run/netns
+ip link set lo up
 
 . "$root/tools/lab/lab.sh"
 lab_init
