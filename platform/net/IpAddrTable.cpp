@@ -1,5 +1,6 @@
 #include "platform/net/IpAddrTable.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -86,6 +87,13 @@ bool GetIpAddrTable(IpAddrTable& out) {
     }
     out.dwNumEntries = static_cast<std::uint32_t>(out.table.size());
     return true;
+}
+
+std::string InterfaceName(std::uint32_t index) {
+    std::array<char, IF_NAMESIZE> name{};
+    if (if_indextoname(index, name.data()) == nullptr)
+        return {};
+    return name.data();
 }
 
 } // namespace net

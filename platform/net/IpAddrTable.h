@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace net {
@@ -25,5 +26,8 @@ struct IpAddrTable {
 
 // Reads the table with getifaddrs. False when it cannot be read.
 bool GetIpAddrTable(IpAddrTable& out);
+
+// The name of the interface with this index ("eth0"); "" when there is none.
+std::string InterfaceName(std::uint32_t index);
 
 } // namespace net
