@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <linux/filter.h>
+
+namespace recvhelper {
+
+// The kernel filter of a receive socket for one slot: IPv4, UDP, not a fragment, to port, from source
+// port 8600 or 10000. Everything else is never queued. Offsets count from the IP header (SOCK_DGRAM).
+std::vector<sock_filter> SlotFilter(std::uint16_t port);
+
+// A packet socket (AF_PACKET, SOCK_DGRAM, IPv4) on interface ifindex that queues only what
+// SlotFilter(port) lets through. The filter is attached and locked (SO_LOCK_FILTER: whoever holds the
+// descriptor cannot take it off) before the socket is bound, so nothing unfiltered is ever queued.
+// Needs CAP_NET_RAW. The descriptor (close-on-exec), or -1 with errno set.
+int OpenPacketSocket(unsigned ifindex, std::uint16_t port);
+
+} // namespace recvhelper
