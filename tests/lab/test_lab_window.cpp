@@ -68,6 +68,10 @@ std::size_t Searches(const std::string& path) {
 
 class WindowLab : public ::testing::Test {
   protected:
+    // The cameras of these tests answer across links without a route back; a pc that filters by
+    // reverse path would drop their replies and warn about it. The warning's own tests ask for the
+    // filtering they show.
+    WindowLab() { lab.SetReversePathFilter("", 0); }
     void TearDown() override {
         ui::SetModalHook({});
         window.reset(); // stop the searchers before the lab removes their interfaces
@@ -401,6 +405,9 @@ class IpMatchLab : public WindowLab {
     void Start(const std::vector<std::string>& inSubnetHosts) {
         lab.AddHost("cams");
         const std::string pcIf = lab.Link("cams", "192.168.1.20/24", "10.0.0.5/24");
+        // The camera answers from outside the pc's subnet, and the pc has no route back to it: a pc
+        // that filters by reverse path (strict or loose) never sees the answer.
+        lab.SetReversePathFilter("", 0);
         std::vector<std::string> args = {
             "--move-host", lab.PeerOf(pcIf), "--camera",
             "proto=dh,ip=10.0.0.5,mask=255.255.255.0,gw=10.0.0.1,dns=10.0.0.2,port=81,"

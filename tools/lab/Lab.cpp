@@ -173,18 +173,65 @@ std::string Lab::NewNamespace(const std::string& name) {
     Ip({"netns", "add", full});
     m_nodes.push_back(Node{name, full, 0, false});
     Ip({"-n", full, "link", "set", "lo", "up"});
-    AcceptForeignSources(full);
+    if (name != "pc")
+        AcceptForeignSources(full);
     return full;
 }
 
 void Lab::AcceptForeignSources(const std::string& fullName) {
-    // A camera outside the PC's subnet is reached, and answers, across one segment; reverse-path
-    // filtering would drop those datagrams where there is no route back to their source. New
-    // interfaces take the "default" value; "all" caps every interface.
-    RunInNamespace(fullName, [] {
-        WriteSysctl("/proc/sys/net/ipv4/conf/all/rp_filter", "0");
-        WriteSysctl("/proc/sys/net/ipv4/conf/default/rp_filter", "0");
+    // A camera takes a search or a set request from a PC outside its subnet; its firmware does not
+    // filter by reverse path. Only the pc keeps the kernel's filtering.
+    WriteReversePathFilter(fullName, 0, "");
+}
+
+void Lab::WriteReversePathFilter(const std::string& fullName, int mode, const std::string& ifname) {
+    if (mode < 0 || mode > 2)
+        throw std::invalid_argument("Lab: rp_filter is 0, 1 or 2, not " + std::to_string(mode));
+    const std::string value = std::to_string(mode);
+    RunInNamespace(fullName, [&] {
+        const std::string conf = "/proc/sys/net/ipv4/conf/";
+        if (!ifname.empty()) {
+            WriteSysctl((conf + ifname + "/rp_filter").c_str(), value.c_str());
+            return;
+        }
+        // "all" and "default" first, so an interface made meanwhile still gets mode.
+        WriteSysctl((conf + "all/rp_filter").c_str(), value.c_str());
+        WriteSysctl((conf + "default/rp_filter").c_str(), value.c_str());
+        for (const auto& entry : std::filesystem::directory_iterator(conf)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "all" && name != "default")
+                WriteSysctl((entry.path().string() + "/rp_filter").c_str(), value.c_str());
+        }
     });
+}
+
+void Lab::SetReversePathFilter(const std::string& host, int mode, const std::string& ifname) {
+    WriteReversePathFilter(Resolve(host), mode, ifname);
+}
+
+void Lab::AddFirewall(const std::string& host, bool acceptCameraReplies) {
+    // A reply to a broadcast search never matches the search's connection-tracking entry (its source
+    // is the camera, not 255.255.255.255), so this input chain drops every camera reply unless the
+    // source-port rule is there.
+    std::string rules = "table inet tavlin_lab_firewall {\n"
+                        "  chain input {\n"
+                        "    type filter hook input priority filter; policy drop;\n"
+                        "    ct state established,related accept\n"
+                        "    iifname \"lo\" accept\n";
+    if (acceptCameraReplies)
+        rules += "    udp sport { 8600, 10000 } accept\n";
+    rules += "  }\n}\n";
+    const std::string file = m_dir + "/firewall-" + std::to_string(m_nextFirewall++) + ".nft";
+    {
+        std::ofstream out(file);
+        out << rules;
+        if (!out.flush())
+            throw std::runtime_error("Lab::AddFirewall: cannot write " + file);
+    }
+    const int status = Run(host, {"nft", "-f", file});
+    if (status != 0)
+        throw std::runtime_error("Lab::AddFirewall: `nft -f " + file + "` failed with status " +
+                                 std::to_string(status));
 }
 
 std::string Lab::Resolve(const std::string& host) const {

@@ -19,8 +19,10 @@ namespace lab {
 // "tavlin-<pid>-<lab>-<name>" under /run/netns and deleted with the Lab, also when a test fails.
 //
 // Interface names: the pc ends are tvl0, tvl1, ... in the order made; the host ends are tvl-eth0,
-// tvl-eth1, ... per host, in the order made. Hosts and the pc accept datagrams from sources outside
-// their subnets (rp_filter off), as the PCs and cameras the tool meets do.
+// tvl-eth1, ... per host, in the order made. The pc keeps the kernel's reverse-path filtering and has
+// no firewall unless a test asks (SetReversePathFilter, AddFirewall), as the PCs the tool meets differ
+// in both. Host namespaces stand for cameras and switches, whose firmware takes datagrams from any
+// source: reverse-path filtering is off there.
 //
 // Namespaces are per thread: the Lab moves the thread that constructs it, and every thread that thread
 // starts afterwards, into the pc. Use one Lab from one thread.
@@ -53,6 +55,16 @@ class Lab {
 
     // Adds one more address (with its broadcast address) to an interface of host ("" = pc).
     void AddAddress(const std::string& host, const std::string& ifname, const std::string& cidr);
+
+    // Reverse-path filtering in host ("" = pc): 0 off, 1 strict, 2 loose. The kernel applies the
+    // larger of "all" and the interface's own value. Without ifname: "all", "default" and every
+    // interface of host get mode, so mode is what every interface applies. With ifname: only that
+    // interface's value ("all" still caps it from below).
+    void SetReversePathFilter(const std::string& host, int mode, const std::string& ifname = "");
+    // nftables in host ("" = pc) like a desktop's default zone: input policy drop, established and
+    // related traffic and loopback accepted. acceptCameraReplies adds the one rule that lets camera
+    // replies in: UDP from source ports 8600 and 10000.
+    void AddFirewall(const std::string& host, bool acceptCameraReplies = false);
 
     // The host end of the link whose pc end is pcIfName.
     std::string PeerOf(const std::string& pcIfName) const;
@@ -118,6 +130,7 @@ class Lab {
     void Configure(const std::string& fullName, const std::string& ifname, const std::string& cidr);
     void Ip(const std::vector<std::string>& args);
     void AcceptForeignSources(const std::string& fullName);
+    void WriteReversePathFilter(const std::string& fullName, int mode, const std::string& ifname);
     void RunInNamespace(const std::string& host, const std::function<void()>& body);
     void Cleanup() noexcept;
 
@@ -129,6 +142,7 @@ class Lab {
     int m_nextPcIf = 0;
     int m_nextPort = 0;
     int m_nextCamsim = 0;
+    int m_nextFirewall = 0;
     std::vector<Node> m_nodes; // the pc first, then hosts and segments in the order made
     std::vector<LinkEnds> m_links;
     std::vector<int> m_spawned;

@@ -2,7 +2,9 @@
 # Shell helpers for a private lab network: host namespaces joined to this shell's namespace (the
 # "pc") by veth pairs or shared segments, and programs started in them; everything removed on exit.
 # The same conventions as the C++ lab (tools/lab/Lab.h): namespaces "tavlin-<pid>-<name>" under
-# /run/netns, pc ends tvl0, tvl1, ..., host ends tvl-eth0, ..., bridges tvl-br0, rp_filter off.
+# /run/netns, pc ends tvl0, tvl1, ..., host ends tvl-eth0, ..., bridges tvl-br0. The pc keeps
+# the kernel's reverse-path filtering (lab_rp_filter changes it); hosts stand for cameras and switches
+# and accept datagrams from any source (rp_filter off).
 #
 # Source it from a script that already runs in a private network namespace, for example:
 #   unshare --net --mount --propagation private bash -c '
@@ -81,7 +83,6 @@ lab_init() {
     : >"$LAB_DIR/links"
     export LAB_PREFIX LAB_DIR
     mkdir -p "$LAB_NETNS_DIR"
-    _lab_accept_foreign_sources ""
     trap lab_teardown EXIT
     trap 'exit 130' INT
     trap 'exit 143' TERM
@@ -107,16 +108,22 @@ _lab_ip() {
     fi
 }
 
-# A camera outside the PC's subnet answers across one segment: accept sources without a route back.
+# Reverse-path filtering of HOST ("" = pc): MODE 0 off, 1 strict, 2 loose, for "all", "default" and
+# every interface it has, so MODE is what each interface applies.
+lab_rp_filter() {
+    local ns=$1 mode=$2
+    ns=${ns:+$(_lab_ns "$ns")}
+    local script='for f in /proc/sys/net/ipv4/conf/*/rp_filter; do echo "$0" >"$f"; done'
+    if [ -z "$ns" ]; then
+        sh -c "$script" "$mode"
+    else
+        ip netns exec "$ns" sh -c "$script" "$mode"
+    fi
+}
+
+# A camera takes datagrams from PCs outside its subnet: its firmware does not filter by reverse path.
 _lab_accept_foreign_sources() {
-    local ns=$1 key
-    for key in all default; do
-        if [ -z "$ns" ]; then
-            echo 0 >"/proc/sys/net/ipv4/conf/$key/rp_filter"
-        else
-            ip netns exec "$ns" sh -c "echo 0 > /proc/sys/net/ipv4/conf/$key/rp_filter"
-        fi
-    done
+    lab_rp_filter "$1" 0
 }
 
 # The first name PREFIX<n> that namespace NS does not use yet.

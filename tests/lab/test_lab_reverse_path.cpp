@@ -1,0 +1,280 @@
+// Cameras behind the PC's reverse-path filter and host firewall: what the searchers' UDP sockets
+// receive on the set-ups installers meet, from a camera outside the PC's subnet and one inside it.
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <net/if.h>
+#include <poll.h>
+#include <set>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cameras/CameraInfo.h"
+#include "platform/net/HostFirewall.h"
+#include "platform/net/PacketDatagram.h"
+#include "platform/net/ReversePath.h"
+#include "recvhelper/PacketSockets.h"
+#include "search/DhCodec.h"
+#include "search/DhSearcher.h"
+#include "search/MoiCodec.h"
+#include "search/MoiSearcher.h"
+#include "tools/lab/Lab.h"
+#include "tools/lab/UdpPeer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long replies are awaited after a search. Bounded; the count is read when it ends.
+constexpr auto kReplyWindow = 1500ms;
+
+// The addresses (szIp) of every reply a searcher handed on, per protocol.
+class Seen {
+  public:
+    static int OnDh(std::uint32_t /*code*/, std::int32_t length, const std::uint8_t* payload, void* context,
+                    std::int32_t /*slot*/) {
+        CameraInfo info = ZeroCameraInfo();
+        std::memcpy(&info, payload, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof info));
+        static_cast<Seen*>(context)->Add("dh " + std::string(FieldText(info.szIp)));
+        return 0;
+    }
+    static int OnMoi(std::uint32_t /*code*/, std::int32_t length, const std::uint8_t* payload, void* context,
+                     std::int32_t /*slot*/) {
+        const CameraInfo info =
+            DecodeMoiSearchReply(std::span<const std::uint8_t>(payload, static_cast<std::size_t>(length)));
+        static_cast<Seen*>(context)->Add("moi " + std::string(FieldText(info.szIp)));
+        return 0;
+    }
+    std::set<std::string> Get() {
+        const std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+
+  private:
+    void Add(const std::string& what) {
+        const std::lock_guard lock(m_mutex);
+        m_seen.insert(what);
+    }
+    std::mutex m_mutex;
+    std::set<std::string> m_seen;
+};
+
+// The PC's set-up around the camera segment.
+struct PcSetup {
+    const char* name;
+    int rpFilter;        // the pc's reverse-path filtering, on every interface
+    bool otherDefault;   // a second interface (Wi-Fi) holds the default route
+    bool cameraDefault;  // the default route leaves by the camera segment
+    int firewall;        // 0 none, 1 desktop default zone, 2 the same plus the camera-reply rule
+    bool outsideArrives; // the camera at 10.0.0.5 (outside 192.168.1.0/24) is received
+    bool insideArrives;  // the camera at 192.168.1.30 is received
+};
+
+void PrintTo(const PcSetup& s, std::ostream* os) {
+    *os << s.name;
+}
+
+// What the kernel does, measured on these set-ups: strict drops a source whose route back leaves by
+// another interface (or has none), loose one without any route back, the firewall every reply.
+const PcSetup kSetups[] = {
+    {"StrictDefaultRouteElsewhere", 1, true, false, 0, false, true},
+    {"StrictNoRoute", 1, false, false, 0, false, true},
+    {"StrictDefaultRouteOnCameraSegment", 1, false, true, 0, true, true},
+    {"LooseNoRoute", 2, false, false, 0, false, true},
+    {"LooseDefaultRouteElsewhere", 2, true, false, 0, true, true},
+    {"Open", 0, true, false, 0, true, true},
+    {"Firewall", 0, false, false, 1, false, false},
+    {"FirewallWithCameraRule", 0, false, false, 2, true, true},
+};
+
+class ReversePathLab : public ::testing::TestWithParam<PcSetup> {
+  protected:
+    // The pc at 192.168.1.20/24 on a segment with two camera hosts: "far" at 10.0.0.5/24, answering
+    // from outside the pc's subnet, and "near" at 192.168.1.30/24. Both speak both protocols and answer
+    // by broadcast. Returns the pc's interface on the segment.
+    std::string Build(const PcSetup& s) {
+        const std::string lan = m_lab.AddSegment("lan");
+        const std::string pcIf = m_lab.Attach(lan, "", "192.168.1.20/24");
+        m_lab.AddHost("far");
+        m_lab.Attach(lan, "far", "10.0.0.5/24");
+        m_lab.AddHost("near");
+        m_lab.Attach(lan, "near", "192.168.1.30/24");
+        if (s.otherDefault) {
+            m_lab.AddHost("wifi");
+            const std::string wifi = m_lab.Link("wifi", "172.20.0.2/24", "172.20.0.1/24");
+            EXPECT_EQ(m_lab.Run("", {"ip", "route", "add", "default", "via", "172.20.0.1", "dev", wifi}), 0);
+        }
+        if (s.cameraDefault)
+            EXPECT_EQ(m_lab.Run("", {"ip", "route", "add", "default", "via", "192.168.1.1", "dev", pcIf}), 0);
+        m_lab.SetReversePathFilter("", s.rpFilter);
+        if (s.firewall > 0)
+            m_lab.AddFirewall("", s.firewall == 2);
+        m_lab.StartCamsim("far", {"--camera", "proto=both,ip=10.0.0.5,p2p=FAR"});
+        m_nearCamsim = m_lab.StartCamsim("near", {"--camera", "proto=both,ip=192.168.1.30,p2p=NEAR"}).pid;
+        return pcIf;
+    }
+
+    // One search on both protocols; the replies the searchers handed on within the window.
+    std::set<std::string> Search() {
+        Seen seen;
+        CDhSearcher dh;
+        CMoiSearcher moi;
+        dh.m_callback = &Seen::OnDh;
+        dh.m_context = &seen;
+        moi.m_callback = &Seen::OnMoi;
+        moi.m_context = &seen;
+        EXPECT_TRUE(dh.Init());
+        EXPECT_TRUE(moi.Init());
+        dh.SendSearch();
+        moi.SendSearch();
+        std::this_thread::sleep_for(kReplyWindow);
+        dh.Stop();
+        moi.Stop();
+        return seen.Get();
+    }
+
+    lab::Lab m_lab;
+    int m_nearCamsim = 0;
+};
+
+TEST_P(ReversePathLab, WhatTheUdpSocketsReceive) {
+    const PcSetup& s = GetParam();
+    Build(s);
+    std::set<std::string> expected;
+    for (const char* proto : {"dh ", "moi "}) {
+        if (s.outsideArrives)
+            expected.insert(std::string(proto) + "10.0.0.5");
+        if (s.insideArrives)
+            expected.insert(std::string(proto) + "192.168.1.30");
+    }
+    EXPECT_EQ(Search(), expected);
+}
+
+// The program's own reading of the set-up agrees with what the kernel did above: the reverse-path
+// check about the outside camera (the firewall rows filter nothing by reverse path), and the firewall.
+TEST_P(ReversePathLab, TheProgramTellsTheSameFromRoutesAndFilters) {
+    const PcSetup& s = GetParam();
+    const std::string pcIf = Build(s);
+    const net::OutsideReplies outside = net::CheckOutsideReplies(pcIf);
+    EXPECT_EQ(outside.mode, s.rpFilter);
+    EXPECT_EQ(outside.arrive, s.firewall > 0 || s.outsideArrives);
+    EXPECT_EQ(net::DetectActiveFirewall(),
+              s.firewall > 0 ? net::FirewallState::Active : net::FirewallState::None);
+}
+
+// Every datagram a packet socket queues within a short window, as read by the program's parser.
+std::vector<net::PacketDatagram> ReadPackets(int fd, std::vector<std::vector<std::uint8_t>>& store) {
+    std::vector<net::PacketDatagram> got;
+    constexpr int kQuietMs = 500;
+    constexpr std::size_t kBuffer = 2048;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, kQuietMs) == 1) {
+        store.emplace_back(kBuffer);
+        const ssize_t n = recv(fd, store.back().data(), kBuffer, 0);
+        if (n <= 0)
+            break;
+        const auto d = net::ParsePacketDatagram(
+            std::span<const std::uint8_t>(store.back().data(), static_cast<std::size_t>(n)));
+        EXPECT_TRUE(d.has_value()) << "the kernel filter let through what the parser refuses";
+        if (d)
+            got.push_back(*d);
+    }
+    return got;
+}
+
+std::string Dotted(std::uint32_t address) {
+    in_addr a{address};
+    return inet_ntoa(a);
+}
+
+// The set-ups where the UDP socket misses the camera outside the subnet.
+class PacketSocketLab : public ReversePathLab {};
+
+// Where the UDP socket gets nothing from the camera outside the subnet, a packet socket opened in
+// the program (root holds CAP_NET_RAW) gets its reply, and its kernel filter queues nothing but UDP
+// from the cameras' ports to the slot's port.
+TEST_P(PacketSocketLab, GetsWhatTheUdpSocketMisses) {
+    const PcSetup& s = GetParam();
+    const std::string pcIf = Build(s);
+    lab::UdpPeer slot(0, pcIf);
+    const std::vector<int> fds =
+        recvhelper::OpenPacketSockets({{if_nametoindex(pcIf.c_str()), slot.Port()}}, TAVLIN_RECV_HELPER_PATH);
+    ASSERT_EQ(fds.size(), 1u);
+    ASSERT_GE(fds[0], 0) << "root opens the packet socket itself";
+    const int zero = 0;
+    EXPECT_NE(setsockopt(fds[0], SOL_SOCKET, SO_DETACH_FILTER, &zero, sizeof zero), 0)
+        << "the filter is locked";
+
+    // Noise first: another source port, and a camera port to another destination port.
+    const std::vector<std::uint8_t> noise = {1, 2, 3};
+    m_lab.InHost("far", [&] {
+        lab::UdpPeer(9999, "tvl-eth0").Send("255.255.255.255", slot.Port(), noise);
+        lab::UdpPeer(10001, "tvl-eth0")
+            .Send("255.255.255.255", static_cast<std::uint16_t>(slot.Port() + 1), noise);
+    });
+    slot.Send("255.255.255.255", kDhPort, BuildDhSearchRequest());
+
+    std::set<std::string> viaUdp;
+    for (const lab::Datagram& d : slot.ReceiveMany(10, 500ms, 2s))
+        viaUdp.insert(d.from + ":" + std::to_string(d.fromPort));
+    std::vector<std::vector<std::uint8_t>> store;
+    std::set<std::string> viaPacket;
+    for (const net::PacketDatagram& d : ReadPackets(fds[0], store)) {
+        EXPECT_EQ(d.destinationPort, slot.Port());
+        viaPacket.insert(Dotted(d.source) + ":" + std::to_string(d.sourcePort));
+    }
+    close(fds[0]);
+
+    EXPECT_EQ(viaPacket, (std::set<std::string>{"10.0.0.5:8600", "192.168.1.30:8600"}));
+    EXPECT_EQ(viaUdp.count("10.0.0.5:8600"), s.outsideArrives ? 1u : 0u);
+}
+
+// The same as a normal user, through a copy of the receive helper that holds CAP_NET_RAW.
+TEST_P(PacketSocketLab, ANormalUserGetsItThroughTheHelper) {
+    const std::string pcIf = Build(GetParam());
+    const std::string helper = m_lab.Dir() + "/tavlin-recv-helper";
+    std::filesystem::copy_file(TAVLIN_RECV_HELPER_PATH, helper);
+    std::filesystem::permissions(
+        helper, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                    std::filesystem::perms::others_exec | std::filesystem::perms::group_read |
+                    std::filesystem::perms::others_read);
+    if (m_lab.Run("", {"setcap", "cap_net_raw+ep", helper}) != 0)
+        GTEST_SKIP() << "setcap cannot grant file capabilities here";
+
+    lab::UdpPeer slot(0, pcIf);
+    const std::string ready = m_lab.Dir() + "/user.ready";
+    const std::string out = m_lab.Dir() + "/user.out";
+    const int pid = m_lab.Spawn(
+        "",
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", TAVLIN_RECV_USER_PROGRAM, helper,
+         std::to_string(if_nametoindex(pcIf.c_str())), std::to_string(slot.Port()), ready},
+        out);
+    ASSERT_TRUE(lab::Lab::WaitForFile(ready, 5s)) << lab::Lab::ReadLines(out).size();
+    // Only the camera outside the subnet answers here, so the first datagram is its reply.
+    m_lab.Stop(m_nearCamsim);
+    slot.Send("255.255.255.255", kDhPort, BuildDhSearchRequest());
+    const auto status = m_lab.WaitExit(pid, 10s);
+    std::string printed;
+    for (const std::string& line : lab::Lab::ReadLines(out))
+        printed += line + "\n";
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << printed;
+    EXPECT_NE(printed.find("from 10.0.0.5:8600 to " + std::to_string(slot.Port())), std::string::npos)
+        << printed;
+}
+
+const PcSetup kDropping[] = {kSetups[0], kSetups[3], kSetups[6]};
+INSTANTIATE_TEST_SUITE_P(Dropping, PacketSocketLab, ::testing::ValuesIn(kDropping),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Setups, ReversePathLab, ::testing::ValuesIn(kSetups),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
