@@ -170,7 +170,9 @@ TEST_F(CamsimTest, MoveHostTakesTheHostToTheNewAddress) {
     EXPECT_EQ(reply->from, "10.0.0.77");
     EXPECT_EQ(Text(reply->bytes, 4, 16), "10.0.0.77");
 
-    // Set requests keep working after a move, also out of the pc's subnet and with another mask.
+    // Set requests keep working after a move, also out of the pc's subnet and with another mask. The
+    // pc hears the camera there only without reverse-path filtering.
+    m_lab.SetReversePathFilter("", 0);
     SetText(record, 0, 16, "192.168.3.4");
     SetText(record, 16, 16, "255.255.0.0");
     const auto ack = Ask(DhSet(record), kDhPort);

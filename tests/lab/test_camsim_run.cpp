@@ -91,6 +91,8 @@ TEST(CamsimSegment, SeveralCameraHostsShareOneSegmentWithThePc) {
     lab::Lab lab;
     const std::string lan = lab.AddSegment("lan");
     const std::string pcIf = lab.Attach(lan, "", "10.0.0.1/24");
+    // cam-b answers from outside the pc's subnet: heard only without reverse-path filtering.
+    lab.SetReversePathFilter("", 0);
     std::vector<lab::Lab::Camsim> sims;
     for (const std::string name : {"cam-a", "cam-b"}) {
         const std::string host = lab.AddHost(name);

@@ -152,6 +152,8 @@ TEST(LabHarness, SegmentJoinsThePcAndSeveralHosts) {
     const std::string a = lab.AddHost("cam-a");
     const std::string b = lab.AddHost("cam-b");
     const std::string pcIf = lab.Attach(lan, "", "10.7.0.1/24");
+    // The pc hears cam-b from outside its subnet only without reverse-path filtering.
+    lab.SetReversePathFilter("", 0);
     EXPECT_EQ(lab.Attach(lan, a, "10.7.0.11/24"), "tvl-eth0");
     EXPECT_EQ(lab.Attach(lan, b, "192.168.9.12/24"), "tvl-eth0"); // another subnet, same segment
     EXPECT_THROW(lab.Attach(a, b, ""), std::invalid_argument);
