@@ -111,8 +111,9 @@ class ReversePathLab : public ::testing::TestWithParam<PcSetup> {
             const std::string wifi = m_lab.Link("wifi", "172.20.0.2/24", "172.20.0.1/24");
             EXPECT_EQ(m_lab.Run("", {"ip", "route", "add", "default", "via", "172.20.0.1", "dev", wifi}), 0);
         }
-        if (s.cameraDefault)
+        if (s.cameraDefault) {
             EXPECT_EQ(m_lab.Run("", {"ip", "route", "add", "default", "via", "192.168.1.1", "dev", pcIf}), 0);
+        }
         m_lab.SetReversePathFilter("", s.rpFilter);
         if (s.firewall > 0)
             m_lab.AddFirewall("", s.firewall == 2);
