@@ -831,7 +831,7 @@ TEST_P(IpMatchThroughTheWindow, SendsTheRequestTheCaseNames) {
     // four bytes and the port, big-endian.
     const std::vector<std::uint8_t>& b = sets[0].bytes;
     ASSERT_EQ(b.size(), 84u);
-    const auto text = [&](std::size_t offset) {
+    const auto text = [&](std::ptrdiff_t offset) {
         return std::string(b.begin() + 23 + offset, b.begin() + 23 + offset + 13);
     };
     EXPECT_EQ(text(4), "MOIMATCH12345");

@@ -269,6 +269,7 @@ TEST_F(WindowCommands, ConcurrentRepliesKeepArrivalOrderAndFirstWins) {
     // only after reply i - 1: a known order across threads.
     std::atomic<int> next{0};
     std::vector<std::thread> receivers;
+    receivers.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         receivers.emplace_back([&, t] {
             for (int i = t; i < kReplies; i += kThreads) {
