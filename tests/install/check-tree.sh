@@ -33,7 +33,10 @@ check_tree() {
   for page in "$root"/share/man/man1/*.1.gz; do
     zcat "$page" | grep -q "^\.TH \"$(basename "$page" .1.gz)\" \"1\"" || fail "$page is not a manual page of section 1"
   done
-  file -b "$root/bin/tavlin" | grep -q '^ELF 64-bit LSB pie executable' || fail "bin/tavlin is not an executable"
+  local program
+  for program in "$root"/bin/*; do
+    file -b "$program" | grep -q '^ELF .* executable' || fail "$program is not an executable"
+  done
 
   desktop-file-validate "$root/share/applications/org.tavlin.Tavlin.desktop" ||
     fail "desktop-file-validate finds faults"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package: built by CPack from this build, lintian reports no error and no warning, its
-# control data is complete, and unpacked it holds exactly the installed files under /usr.
+# control data is complete, and unpacked it holds exactly the installed files under /usr. With a
+# second argument, the unpacked tree is left there for the tests that run the packaged programs.
 set -euo pipefail
 build=$1
+keep=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/check-tree.sh"
 
@@ -48,3 +50,9 @@ lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || status=$?
 grep -v '^running with root privileges' "$scratch/lintian.log" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors or warnings"
 echo "lintian: clean of errors and warnings in $((SECONDS - start)) s"
+
+if [ -n "$keep" ]; then
+  rm -rf "$keep"
+  mkdir -p "$(dirname "$keep")"
+  mv "$scratch/root" "$keep"
+fi
