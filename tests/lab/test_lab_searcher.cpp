@@ -22,6 +22,7 @@
 #include "search/DhSearcher.h"
 #include "search/MoiCodec.h"
 #include "search/MoiSearcher.h"
+#include "tests/support/AsNobody.h"
 #include "tools/lab/Lab.h"
 #include "tools/lab/UdpPeer.h"
 
@@ -546,6 +547,8 @@ INSTANTIATE_TEST_SUITE_P(Binding, SlotLab, ::testing::Bool(),
 
 // The same search and replies, run as an unprivileged user (uid 65534) in the pc.
 TEST_F(SearcherLab, WorksWithoutPrivilege) {
+    if (!testenv::NobodyMapped())
+        GTEST_SKIP() << testenv::kNobodyUnavailable;
     LinkHost("cam-a", 1);
     auto cam = Peer("cam-a", 8600);
     const std::string out = m_lab.Dir() + "/helper.out";

@@ -18,6 +18,7 @@
 #include "platform/net/InetAddr.h"
 #include "platform/net/IpAddrTable.h"
 #include "platform/net/UdpSocket.h"
+#include "tests/support/AsNobody.h"
 #include "tools/lab/Lab.h"
 
 namespace {
@@ -248,6 +249,8 @@ bool NeighbourTableEmpty(lab::Lab& lab, const std::string& ifname) {
 // "arp -d" empties the IPv4 neighbour table of the current namespace; an unprivileged user's flush
 // changes nothing and prints nothing.
 TEST(LabPlatform, ArpFlush) {
+    if (!testenv::NobodyMapped())
+        GTEST_SKIP() << testenv::kNobodyUnavailable;
     lab::Lab lab;
     lab.AddHost("cam-a");
     const std::string pc = lab.Link("cam-a", "10.1.0.1/24", "10.1.0.2/24");

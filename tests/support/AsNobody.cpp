@@ -1,5 +1,6 @@
 #include "tests/support/AsNobody.h"
 
+#include <fstream>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +10,23 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr int kCannotBecomeNobody = 2;
 constexpr int kWriteFailed = 3;
+
+// Each line of an id map: first id inside, first id outside, count.
+bool Mapped(const char* mapFile, unsigned id) {
+    std::ifstream map(mapFile);
+    unsigned long inside = 0;
+    unsigned long outside = 0;
+    unsigned long count = 0;
+    while (map >> inside >> outside >> count)
+        if (id >= inside && id - inside < count)
+            return true;
+    return false;
+}
 } // namespace
+
+bool NobodyMapped() {
+    return Mapped("/proc/self/uid_map", kNobody) && Mapped("/proc/self/gid_map", kNobody);
+}
 
 std::optional<std::string> AsNobody(const std::function<std::string()>& fn) {
     int fds[2];

@@ -17,4 +17,8 @@ inline constexpr const char* kNobodyUnavailable =
 // returns "child failed: <status>".
 std::optional<std::string> AsNobody(const std::function<std::string()>& fn);
 
+// Whether user and group 65534 exist in this user namespace (/proc/self/uid_map and gid_map): under
+// `unshare --map-root-user` alone only our own id is mapped, and no process can become nobody.
+bool NobodyMapped();
+
 } // namespace testenv
