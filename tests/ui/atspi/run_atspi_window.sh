@@ -4,47 +4,42 @@
 # a private D-Bus session, its accessibility bus and registry, next to two simulated cameras in a
 # private lab network; check_window.py reads the tree and drives the keyboard.
 #
-#   run_atspi_window.sh TAVLIN CAMSIM     (the two programs as built)
+#   run_atspi_window.sh TAVLIN TAVLIN_LAB     (the two programs as built)
 #
 # Must run in a private network namespace (./scripts/test enters one); refuses otherwise. Everything
 # it starts runs in a process namespace of its own, so nothing outlives it, also on failure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../../.." && pwd)
 
-if [ "${1:-}" != "--inside-private-pids" ]; then
-  [ $# -eq 2 ] && [ -x "$1" ] && [ -x "$2" ] || { echo "usage: run_atspi_window.sh TAVLIN CAMSIM" >&2; exit 2; }
-  # shellcheck source=../../../tools/lab/lab.sh
-  . "$root/tools/lab/lab.sh"
-  lab_require_private || exit 3
+case "${1:-}" in
+--inside-private-pids)
+  tavlin=$2
+  lab=$3
+  mkdir -p /run/netns
+  mount -t tmpfs -o size=1m tavlin-atspi /run/netns
+  ip link set lo up
+  exec "$lab" run --pc 192.168.1.20/24 --host-address 192.168.1.2/24 \
+    --camera "proto=dh,ip=192.168.1.101,port=80,p2p=DH7F3A0001,name=Entrance,sys=67.1.61.0,app=3.2.0.8" \
+    --camera "proto=moi,ip=192.168.1.102,port=81,p2p=MOIA10000002,name=Garage" \
+    -- "$0" --in-lab "$tavlin"
+  ;;
+--in-lab) tavlin=$2 ;; # below: in the lab's pc; tavlin-lab ends whatever this starts
+*)
+  [ $# -eq 2 ] && [ -x "$1" ] && [ -x "$2" ] || { echo "usage: run_atspi_window.sh TAVLIN TAVLIN_LAB" >&2; exit 2; }
+  "$2" check || exit 3
   # A network namespace of its own, as every lab test has (the other tests in the one that
   # ./scripts/test made must not see these cameras), and a process namespace: when its first
   # process ends, the kernel ends every other one in it.
   exec unshare --net --mount --propagation private --pid --fork --kill-child \
     "$0" --inside-private-pids "$(realpath "$1")" "$(realpath "$2")"
-fi
-tavlin=$2
-camsim=$3
-mkdir -p /run/netns
-mount -t tmpfs -o size=1m tavlin-atspi /run/netns
-ip link set lo up
-
-. "$root/tools/lab/lab.sh"
-lab_init
+  ;;
+esac
+export LAB_DIR=$TAVLIN_LAB_DIR
 # Each wait below is bounded; the whole run is bounded too.
 bounded() { timeout --kill-after=5 "$@"; }
 
-cams=$(lab_add_host cams)
-lab_link "$cams" 192.168.1.20/24 192.168.1.2/24 >/dev/null
-lab_spawn "$cams" "$LAB_DIR/camsim.out" "$camsim" \
-  --ready-file "$LAB_DIR/camsim.ready" --log "$LAB_DIR/camsim.log" --max-seconds 170 \
-  --camera "proto=dh,ip=192.168.1.101,port=80,p2p=DH7F3A0001,name=Entrance,sys=67.1.61.0,app=3.2.0.8" \
-  --camera "proto=moi,ip=192.168.1.102,port=81,p2p=MOIA10000002,name=Garage" >/dev/null
-lab_wait_file "$LAB_DIR/camsim.ready" 10 || { echo "atspi: camsim did not start" >&2; exit 1; }
-
 # A free display number, chosen by the server itself and written to a file.
 Xvfb -displayfd 3 -screen 0 1024x640x24 -nolisten tcp 3>"$LAB_DIR/display" >"$LAB_DIR/xvfb.log" 2>&1 &
-echo $! >>"$LAB_DIR/pids"
 display=""
 for _ in $(seq 100); do
   display=$(cat "$LAB_DIR/display")
@@ -61,7 +56,6 @@ chmod 700 "$XDG_RUNTIME_DIR"
 cp "$tavlin" "$LAB_DIR/app/tavlin"
 
 openbox >"$LAB_DIR/openbox.log" 2>&1 &
-echo $! >>"$LAB_DIR/pids"
 
 status=0
 bounded 150 dbus-run-session -- bash -c '
@@ -81,6 +75,4 @@ if [ "$status" -ne 0 ]; then
   echo "atspi: the check failed ($status); the program said:" >&2
   cat "$LAB_DIR/tavlin.out" >&2 || true
 fi
-# The lab's teardown runs on exit and must not turn a pass into a failure.
-set +e
 exit "$status"
