@@ -271,6 +271,36 @@ TEST_P(PacketSocketLab, ANormalUserGetsItThroughTheHelper) {
         << printed;
 }
 
+// A normal user's searcher, its packet sockets from the helper copy: the camera behind the filters
+// is listed, once.
+TEST_P(PacketSocketLab, ANormalUsersSearcherListsTheCameraOnce) {
+    Build(GetParam());
+    const std::string helper = m_lab.Dir() + "/tavlin-recv-helper";
+    std::filesystem::copy_file(TAVLIN_RECV_HELPER_PATH, helper);
+    std::filesystem::permissions(
+        helper, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                    std::filesystem::perms::others_exec | std::filesystem::perms::group_read |
+                    std::filesystem::perms::others_read);
+    if (m_lab.Run("", {"setcap", "cap_net_raw+ep", helper}) != 0)
+        GTEST_SKIP() << "setcap cannot grant file capabilities here";
+    const std::string out = m_lab.Dir() + "/search.out";
+    const int pid = m_lab.Spawn("",
+                                {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                 TAVLIN_RECV_USER_PROGRAM, "search", helper},
+                                out);
+    const auto status = m_lab.WaitExit(pid, 10s);
+    std::vector<std::string> lines = lab::Lab::ReadLines(out);
+    std::string printed;
+    for (const std::string& line : lines)
+        printed += line + "\n";
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << printed;
+    std::erase_if(lines, [](const std::string& l) { return l.rfind("Error", 0) == 0; });
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"packet sockets yes", "camera 10.0.0.5", "camera 192.168.1.30"}))
+        << printed;
+}
+
 const PcSetup kDropping[] = {kSetups[0], kSetups[3], kSetups[6]};
 INSTANTIATE_TEST_SUITE_P(Dropping, PacketSocketLab, ::testing::ValuesIn(kDropping),
                          [](const auto& info) { return std::string(info.param.name); });
