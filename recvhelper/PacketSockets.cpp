@@ -87,7 +87,13 @@ std::string DefaultHelperPath() {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return kHelperName;
-    return (self.parent_path() / kHelperName).string();
+    const std::filesystem::path beside = self.parent_path() / kHelperName;
+    // An installed program keeps its helper out of PATH: PREFIX/libexec/tavlin beside PREFIX/bin.
+    const std::filesystem::path installed =
+        self.parent_path().parent_path() / "libexec" / "tavlin" / kHelperName;
+    if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec))
+        return installed.string();
+    return beside.string();
 }
 
 } // namespace recvhelper

@@ -23,7 +23,7 @@ std::vector<int> OpenPacketSockets(const std::vector<PacketSocketRequest>& reque
                                    const std::string& helperPath);
 
 // Where the receive helper is looked for: $TAVLIN_RECV_HELPER when set, else tavlin-recv-helper
-// beside the running executable.
+// beside the running executable, else in ../libexec/tavlin/ from the executable's folder (installed).
 std::string DefaultHelperPath();
 
 } // namespace recvhelper

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 #include "platform/host/Pause.h"
 #include "platform/host/Random.h"
@@ -27,6 +28,11 @@ constexpr std::uint16_t kLowestPort = 1000;
 // another port is drawn; the bound keeps a host with every port taken from looping for ever.
 constexpr int kMaxBindDraws = 64;
 constexpr char kLoopbackText[] = "127.0.0.1";
+// A packet socket gives the IP packet: headers, payload, and link padding.
+constexpr std::size_t kPacketSize = 2048;
+// The two copies of one reply reach their receivers within moments of each other; a camera's
+// identical answer to the next search pass comes 100 ms later and pairs with its own copy.
+constexpr auto kPairWindow = std::chrono::milliseconds(80);
 
 } // namespace
 
@@ -75,12 +81,113 @@ bool SearcherEngine::OpenListedSlots() {
     if (m_addresses.empty())
         return false;
     // With more than five addresses the sixth OpenSlot fails, and so does Init.
-    for (int k = 0; k < static_cast<int>(m_addresses.size()); ++k) {
-        if (!OpenSlot(k))
-            return false;
-        host::Pause(kPauseMs);
+    bool opened = true;
+    for (int k = 0; k < static_cast<int>(m_addresses.size()) && opened; ++k) {
+        opened = OpenSlot(k);
+        if (opened)
+            host::Pause(kPauseMs);
     }
-    return true;
+    AttachPacketSockets();
+    return opened;
+}
+
+void SearcherEngine::AttachPacketSockets() {
+    if (!m_packetSocketOpener)
+        return;
+    std::vector<recvhelper::PacketSocketRequest> requests;
+    std::vector<int> slots;
+    for (int k = 0; k < SlotCount(); ++k) {
+        if (m_sockets[k].IsOpen() && !m_filters[k].acceptAll && !m_hasPacketSocket[k].load()) {
+            requests.push_back({m_filters[k].ifindex, m_sockets[k].LocalPort()});
+            slots.push_back(k);
+        }
+    }
+    if (requests.empty())
+        return;
+    const std::vector<int> fds = m_packetSocketOpener(requests);
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i] < 0)
+            continue;
+        if (i >= slots.size()) {
+            net::PacketReceiver().Adopt(fds[i]); // not asked for: closed at once
+            continue;
+        }
+        const int k = slots[i];
+        if (!m_packetSockets[k].Adopt(fds[i]))
+            continue;
+        m_hasPacketSocket[k].store(true);
+        try {
+            m_packetThreads[k] = std::thread(&SearcherEngine::PacketLoop, this, k);
+        } catch (const std::system_error&) {
+            m_hasPacketSocket[k].store(false);
+            m_packetSockets[k].Close();
+        }
+    }
+}
+
+bool SearcherEngine::ReceivesBesideTheFilters() const {
+    bool any = false;
+    for (int k = 0; k < SlotCount(); ++k) {
+        if (!m_sockets[k].IsOpen())
+            continue;
+        if (!m_hasPacketSocket[k].load())
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+bool SearcherEngine::SecondCopy(int slot, bool viaPacket, const net::Endpoint& from,
+                                std::span<const std::uint8_t> payload) {
+    // FNV-1a over the source and the payload.
+    std::uint64_t digest = 14695981039346656037ULL;
+    const auto mix = [&digest](std::uint32_t byte) {
+        digest ^= byte & 0xFFU;
+        digest *= 1099511628211ULL;
+    };
+    for (int shift = 0; shift < 32; shift += 8)
+        mix(from.address >> shift);
+    mix(from.port);
+    mix(from.port >> 8U);
+    for (const std::uint8_t b : payload)
+        mix(b);
+
+    const auto now = std::chrono::steady_clock::now();
+    RecentArrivals& recent = m_recent[slot];
+    const std::lock_guard lock(recent.mutex);
+    for (RecentArrivals::Entry& e : recent.ring) {
+        if (e.live && e.digest == digest && e.viaPacket != viaPacket && now - e.at <= kPairWindow) {
+            e.live = false;
+            m_bothWays[slot].fetch_add(1);
+            return true;
+        }
+    }
+    recent.ring[recent.next] = RecentArrivals::Entry{digest, now, viaPacket, true};
+    recent.next = (recent.next + 1) % recent.ring.size();
+    return false;
+}
+
+// A slot's second receiver: what its packet socket got (already filtered by the kernel to UDP from
+// the cameras' ports to the slot's port on its interface) goes through the same checks as what the
+// UDP socket got, and a reply that came both ways is handed on once.
+void SearcherEngine::PacketLoop(int slot) {
+    std::vector<std::uint8_t> packet(kPacketSize);
+    std::vector<std::uint8_t> datagram(kReceiveSize);
+    net::PacketDatagram d;
+    while (m_stopFlags[slot].load() == 0) {
+        const net::PacketReceiver::Result result = m_packetSockets[slot].Receive(packet, d);
+        if (m_stopFlags[slot].load() != 0 || result != net::PacketReceiver::Result::Datagram)
+            break; // a failed packet socket leaves the UDP socket receiving
+        const net::Arrival arrival{{d.source, d.sourcePort}, true, m_filters[slot].ifindex, d.destination};
+        if (d.payload.empty() || d.payload.size() > datagram.size() || !Accepts(slot, arrival))
+            continue;
+        if (SecondCopy(slot, true, arrival.from, d.payload))
+            continue;
+        std::fill(datagram.begin(), datagram.end(), std::uint8_t{0});
+        std::copy(d.payload.begin(), d.payload.end(), datagram.begin());
+        m_protocol.handleDatagram(*this, std::span<const std::uint8_t>(datagram.data(), d.payload.size()),
+                                  slot);
+    }
 }
 
 bool SearcherEngine::BuildAddressList() {
@@ -232,6 +339,8 @@ void SearcherEngine::ReceiveLoop(int slot) {
             // or one that belongs to another address or interface, is dropped too.
             if (d.truncated || d.bytes.empty() || !Accepts(slot, d.arrival))
                 continue;
+            if (m_hasPacketSocket[slot].load() && SecondCopy(slot, false, d.arrival.from, d.bytes))
+                continue;
             m_protocol.handleDatagram(*this, d.bytes, slot);
         }
     } while (m_stopFlags[slot].load() == 0);
@@ -272,7 +381,12 @@ void SearcherEngine::CloseSlot(int slot) {
     m_stopFlags[slot].store(1);
     if (m_sockets[slot].IsOpen())
         m_sockets[slot].ShutdownRead();
+    m_packetSockets[slot].Wake();
     if (m_threads[slot].joinable())
         m_threads[slot].join();
+    if (m_packetThreads[slot].joinable())
+        m_packetThreads[slot].join();
     m_sockets[slot].Close();
+    m_packetSockets[slot].Close();
+    m_hasPacketSocket[slot].store(false);
 }

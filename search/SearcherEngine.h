@@ -2,8 +2,11 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -11,7 +14,9 @@
 
 #include "platform/host/Event.h"
 #include "platform/net/IpAddrTable.h"
+#include "platform/net/PacketReceiver.h"
 #include "platform/net/UdpSocket.h"
+#include "recvhelper/PacketSockets.h"
 #include "search/SearchProtocol.h"
 #include "search/SearchReplyCallback.h"
 
@@ -61,6 +66,18 @@ class SearcherEngine {
     LocalAddressList m_addresses;
     std::unique_ptr<net::IpAddrTable> m_addrTable;
 
+    // Where each slot's packet socket comes from (the receive helper, or in-process with
+    // CAP_NET_RAW): set before Init, which calls it once with a request per slot tied to an
+    // interface; a descriptor per request, -1 where none. Unset: the slots receive by their UDP
+    // sockets only. A packet socket sees replies that the reverse-path filter or a firewall drops
+    // before the UDP socket could.
+    std::function<std::vector<int>(const std::vector<recvhelper::PacketSocketRequest>&)> m_packetSocketOpener;
+    // True when every open slot also receives by a packet socket.
+    bool ReceivesBesideTheFilters() const;
+    // Per slot: replies that arrived both by the UDP socket and by the packet socket, each pair
+    // handed on once and counted here once.
+    std::array<std::atomic<std::uint32_t>, kMaxSlots> m_bothWays{};
+
   protected:
     explicit SearcherEngine(const SearchProtocol& protocol);
     ~SearcherEngine();
@@ -78,7 +95,29 @@ class SearcherEngine {
     int SlotCount() const;
     void CloseSlot(int slot);
     bool Accepts(int slot, const net::Arrival& arrival) const;
+    void AttachPacketSockets();
+    void PacketLoop(int slot);
+    // True when this datagram is the second copy of one that came the other way moments ago.
+    bool SecondCopy(int slot, bool viaPacket, const net::Endpoint& from,
+                    std::span<const std::uint8_t> payload);
+
+    // The recent arrivals of one slot, by digest of source and payload, for pairing the two ways.
+    struct RecentArrivals {
+        struct Entry {
+            std::uint64_t digest = 0;
+            std::chrono::steady_clock::time_point at;
+            bool viaPacket = false;
+            bool live = false;
+        };
+        std::mutex mutex;
+        std::array<Entry, 512> ring;
+        std::size_t next = 0;
+    };
 
     const SearchProtocol& m_protocol;
     std::array<SlotFilter, kMaxSlots> m_filters;
+    std::array<net::PacketReceiver, kMaxSlots> m_packetSockets;
+    std::array<std::thread, kMaxSlots> m_packetThreads;
+    std::array<std::atomic<bool>, kMaxSlots> m_hasPacketSocket{};
+    std::array<RecentArrivals, kMaxSlots> m_recent;
 };

@@ -3,9 +3,18 @@
 // Gets a packet socket through the receive helper, writes READYFILE, and prints the first datagram
 // that arrives within a few seconds as "from A.B.C.D:PORT to PORT bytes N". It also checks what an
 // unprivileged receiver must not be able to do. Exit status 0 when a datagram came.
+//   test_lab_recv_user search HELPER
+// A DH searcher whose packet sockets come through HELPER searches once; prints "packet sockets yes"
+// (or "no") and one line "camera ADDRESS" per distinct address its replies named.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -15,13 +24,55 @@
 
 #include "platform/net/PacketDatagram.h"
 #include "recvhelper/PacketSockets.h"
+#include "search/DhSearcher.h"
 
 namespace {
 constexpr int kWaitMs = 5000;
+constexpr int kSearchWaitMs = 1500;
 constexpr std::size_t kBuffer = 2048;
 } // namespace
 
+namespace {
+
+struct Seen {
+    std::mutex mutex;
+    std::set<std::string> addresses;
+};
+
+int OnReply(std::uint32_t /*code*/, std::int32_t length, const std::uint8_t* payload, void* context,
+            std::int32_t /*slot*/) {
+    CameraInfo info = ZeroCameraInfo();
+    std::memcpy(&info, payload, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof info));
+    auto* seen = static_cast<Seen*>(context);
+    const std::lock_guard lock(seen->mutex);
+    seen->addresses.insert(std::string(FieldText(info.szIp)));
+    return 0;
+}
+
+int Search(const std::string& helper) {
+    Seen seen;
+    CDhSearcher searcher;
+    searcher.m_callback = &OnReply;
+    searcher.m_context = &seen;
+    searcher.m_packetSocketOpener = [helper](const std::vector<recvhelper::PacketSocketRequest>& r) {
+        return recvhelper::OpenPacketSockets(r, helper);
+    };
+    searcher.Init();
+    std::printf("packet sockets %s\n", searcher.ReceivesBesideTheFilters() ? "yes" : "no");
+    searcher.SendSearch();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSearchWaitMs));
+    searcher.Stop();
+    const std::lock_guard lock(seen.mutex);
+    for (const std::string& a : seen.addresses)
+        std::printf("camera %s\n", a.c_str());
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "search")
+        return Search(argv[2]);
     if (argc != 5)
         return 2;
     if (recvhelper::HoldsNetRaw()) {
