@@ -6,6 +6,7 @@
 #include <span>
 
 #include "app/AboutDlg.h"
+#include "app/ReplyPathWarning.h"
 #include "cameras/CameraRules.h"
 #include "config/ApplySettings.h"
 #include "config/BaseParamDlg.h"
@@ -14,6 +15,9 @@
 #include "i18n/LanguageSetting.h"
 #include "platform/host/SettingsPath.h"
 #include "platform/host/Shell.h"
+#include "platform/net/IpAddrTable.h"
+#include "platform/ui/Application.h"
+#include "recvhelper/PacketSockets.h"
 #include "res/ContextMenu.h"
 #include "res/ResourceIds.h"
 #include "res/Strings.h"
@@ -26,6 +30,7 @@
 namespace {
 
 constexpr const char* kSettingsFile = "sys.ini";
+constexpr const char* kWarningCaption = "Tavlin";
 constexpr const char* kLanguageLabelTemplateText = "\xD3\xEF\xD1\xD4"; // "语言"
 constexpr std::uint16_t kDhSearchReply = 0x0801;
 
@@ -122,16 +127,53 @@ bool CTavlinDlg::OnInitDialog() {
     m_pDhSearcher = std::make_unique<CDhSearcher>();
     m_pDhSearcher->m_callback = &CTavlinDlg::OnDhSearchReply;
     m_pDhSearcher->m_context = this;
+    m_pDhSearcher->m_packetSocketOpener = s_packetSocketOpener;
     m_pDhSearcher->Init();
 
     m_pMoiSearcher = std::make_unique<CMoiSearcher>();
     m_pMoiSearcher->m_callback = &CTavlinDlg::OnMoiSearchReply;
     m_pMoiSearcher->m_context = this;
+    m_pMoiSearcher->m_packetSocketOpener = s_packetSocketOpener;
     m_pMoiSearcher->Init();
 
     m_pDhSearcher->SendSearch();
     m_pMoiSearcher->SendSearch();
+    WarnAboutDroppedReplies();
     return true;
+}
+
+CTavlinDlg::PacketSocketOpener CTavlinDlg::s_packetSocketOpener =
+    [](const std::vector<recvhelper::PacketSocketRequest>& requests) {
+        return recvhelper::OpenPacketSockets(requests, recvhelper::DefaultHelperPath());
+    };
+
+CTavlinDlg::PacketSocketOpener CTavlinDlg::SetPacketSocketOpener(PacketSocketOpener opener) {
+    std::swap(opener, s_packetSocketOpener);
+    return opener;
+}
+
+void CTavlinDlg::WarnAboutDroppedReplies() {
+    // Both searchers take their slots from the same interface table; the DH searcher's names them.
+    const CDhSearcher& searcher = *m_pDhSearcher;
+    ReplyPathFacts facts;
+    const std::size_t slots = std::min<std::size_t>(searcher.m_addresses.size(), kMaxSlots);
+    for (std::size_t slot = 0; slot < slots && searcher.m_addrTable; ++slot) {
+        const std::uint32_t row = searcher.m_rowIndex[slot];
+        if (row >= searcher.m_addrTable->table.size())
+            continue;
+        const std::string name = net::InterfaceName(searcher.m_addrTable->table[row].dwIndex);
+        if (!name.empty() &&
+            std::find(facts.interfaces.begin(), facts.interfaces.end(), name) == facts.interfaces.end())
+            facts.interfaces.push_back(name);
+    }
+    facts.packetSockets =
+        m_pDhSearcher->ReceivesBesideTheFilters() && m_pMoiSearcher->ReceivesBesideTheFilters();
+    facts.helperPath = recvhelper::DefaultHelperPath();
+    std::optional<std::string> text = ReplyPathWarning(m_nLanguage, facts);
+    if (!text)
+        return;
+    // Posted: it shows once the window is up, once per start (initialisation runs once).
+    PostToUiThread([this, message = std::move(*text)] { ui::MessageBox(this, message, kWarningCaption); });
 }
 
 void CTavlinDlg::OnSysCommand(unsigned command) {

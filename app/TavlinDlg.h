@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cameras/CameraList.h"
 #include "config/HandedOutAddresses.h"
 #include "config/NetCfgOwner.h"
 #include "i18n/MainTexts.h"
 #include "platform/ui/Dialog.h"
+#include "recvhelper/PacketSockets.h"
 
 class CDhSearcher;
 class CMoiSearcher;
@@ -46,6 +49,12 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     void OnLanguageChange();
     void OnIpMatch();
 
+    // Where the searchers' packet sockets come from: the receive helper beside the program (or the
+    // program itself with CAP_NET_RAW). Tests replace it; returns the previous one.
+    using PacketSocketOpener =
+        std::function<std::vector<int>(const std::vector<recvhelper::PacketSocketRequest>&)>;
+    static PacketSocketOpener SetPacketSocketOpener(PacketSocketOpener opener);
+
     CameraList* Cameras() { return m_cameraList.get(); }
     CDhSearcher* DhSearcher() { return m_pDhSearcher.get(); }
     CMoiSearcher* MoiSearcher() { return m_pMoiSearcher.get(); }
@@ -69,8 +78,10 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     void SearchAgain();
     void SendToCamera(const CameraItem& item);
     void StopSearchers();
+    void WarnAboutDroppedReplies();
     CameraItem* SelectedItem() const;
 
+    static PacketSocketOpener s_packetSocketOpener;
     std::string m_exeDir;
     std::unique_ptr<CDhSearcher> m_pDhSearcher;
     std::unique_ptr<CMoiSearcher> m_pMoiSearcher;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/QtAccess.h"
 #include "res/ResourceIds.h"
+#include "search/DhSearcher.h"
 #include "tests/support/UiTestEnv.h"
 #include "tools/lab/Lab.h"
 
@@ -852,5 +854,116 @@ TEST_P(IpMatchThroughTheWindow, SendsTheRequestTheCaseNames) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, IpMatchThroughTheWindow, ::testing::ValuesIn(kIpMatchCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every message box the window shows, by its text; each is closed with Enter.
+class MessageBoxes {
+  public:
+    MessageBoxes() {
+        ui::SetModalHook([this](ui::Dialog& d) {
+            std::string text;
+            for (const QLabel* label : ui::WidgetOf(d)->findChildren<QLabel*>())
+                text += label->text().toStdString();
+            m_texts.push_back(text);
+            QTest::keyClick(ui::WidgetOf(d), Qt::Key_Return);
+        });
+    }
+    const std::vector<std::string>& Texts() const { return m_texts; }
+
+  private:
+    std::vector<std::string> m_texts;
+};
+
+class ReplyPathWindowLab : public WindowLab {
+  protected:
+    // The pc at 192.168.1.20/24 on the camera cable, a camera outside its subnet at 10.0.0.5; the
+    // default route on a second interface (Wi-Fi); filtering as given.
+    std::string Start(int rpFilter, bool firewall) {
+        lab.AddHost("cams");
+        const std::string pcIf = lab.Link("cams", "192.168.1.20/24", "10.0.0.5/24");
+        lab.AddHost("wifi");
+        const std::string wifi = lab.Link("wifi", "172.20.0.2/24", "172.20.0.1/24");
+        EXPECT_EQ(lab.Run("", {"ip", "route", "add", "default", "via", "172.20.0.1", "dev", wifi}), 0);
+        lab.SetReversePathFilter("", rpFilter);
+        if (firewall)
+            lab.AddFirewall("", true);
+        lab.StartCamsim("cams", {"--camera", "proto=dh,ip=10.0.0.5,p2p=FAR"});
+        OpenWindow();
+        return pcIf;
+    }
+};
+
+// No packet socket: neither the receive helper nor the capability.
+class WithoutPacketSockets {
+  public:
+    WithoutPacketSockets()
+        : m_old(CTavlinDlg::SetPacketSocketOpener([](const std::vector<recvhelper::PacketSocketRequest>& r) {
+              return std::vector<int>(r.size(), -1);
+          })) {}
+    ~WithoutPacketSockets() { CTavlinDlg::SetPacketSocketOpener(m_old); }
+    WithoutPacketSockets(const WithoutPacketSockets&) = delete;
+    WithoutPacketSockets& operator=(const WithoutPacketSockets&) = delete;
+
+  private:
+    CTavlinDlg::PacketSocketOpener m_old;
+};
+
+TEST_F(ReplyPathWindowLab, WarnsOnceWhereRepliesFromOutsideAreDropped) {
+    const WithoutPacketSockets none;
+    MessageBoxes boxes;
+    const std::string pcIf = Start(1, true);
+    testenv::ProcessEvents(1000);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    const std::string& text = boxes.Texts()[0];
+    EXPECT_NE(
+        text.find("reverse-path filter drops replies from cameras outside this PC's networks on " + pcIf),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("setcap cap_net_raw+ep /"), std::string::npos) << text;
+    EXPECT_NE(text.find("tavlin-recv-helper"), std::string::npos) << text;
+    // Loose filtering is enough: the route back to the camera leaves by Wi-Fi. "all" (1) stays.
+    EXPECT_NE(text.find("sysctl -w net.ipv4.conf." + pcIf + ".rp_filter=2"), std::string::npos) << text;
+    EXPECT_NE(text.find("A firewall is also active on this PC"), std::string::npos) << text;
+    EXPECT_EQ(RowOf("10.0.0.5"), -1) << "the kernel dropped its reply indeed";
+
+    window->OnRefresh();
+    testenv::ProcessEvents(500);
+    EXPECT_EQ(boxes.Texts().size(), 1u) << "once per start";
+}
+
+TEST_F(ReplyPathWindowLab, NoWarningWhereRepliesArrive) {
+    const WithoutPacketSockets none;
+    MessageBoxes boxes;
+    Start(2, false); // loose, and a route back exists by Wi-Fi
+    EXPECT_TRUE(WaitFor("10.0.0.5"));
+    testenv::ProcessEvents(300);
+    EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts().front();
+}
+
+// The program holds CAP_NET_RAW here (root), so it opens the packet sockets itself: under strict
+// filtering behind a firewall the camera is listed, once, and nothing warns.
+TEST_F(ReplyPathWindowLab, WithPacketSocketsTheCameraBehindTheFiltersIsListedOnce) {
+    MessageBoxes boxes;
+    Start(1, true);
+    ASSERT_TRUE(WaitFor("10.0.0.5"));
+    testenv::ProcessEvents(500);
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_TRUE(window->DhSearcher()->ReceivesBesideTheFilters());
+}
+
+// Where the reply reaches both the UDP socket and the packet socket, the pair is handed on once and
+// counted as such.
+TEST_F(ReplyPathWindowLab, AReplyThatComesBothWaysIsOneCamera) {
+    MessageBoxes boxes;
+    Start(0, false);
+    ASSERT_TRUE(WaitFor("10.0.0.5"));
+    testenv::ProcessEvents(500);
+    EXPECT_EQ(Rows(), 1);
+    std::uint32_t pairs = 0;
+    for (const auto& n : window->DhSearcher()->m_bothWays)
+        pairs += n.load();
+    EXPECT_GE(pairs, 1u);
+    EXPECT_TRUE(boxes.Texts().empty());
+}
 
 } // namespace
