@@ -23,6 +23,7 @@
 #include "platform/ui/IpAddressWidget.h"
 #include "platform/ui/MenuChoice.h"
 #include "platform/ui/PictureStatic.h"
+#include "platform/ui/PostTarget.h"
 #include "platform/ui/QtImage.h"
 #include "platform/ui/QtText.h"
 #include "platform/ui/ReportList.h"
@@ -108,12 +109,9 @@ Dialog::Impl::Impl(Dialog& dialog) : owner(dialog) {
 
 Dialog::Impl::~Impl() {
     dying = true;
-    QObject* poster = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(m_postLock);
-        std::swap(poster, m_poster);
-    }
-    // Deleted here and now: work posted to it captured this object and must never run later.
+    PostTarget* poster = m_poster;
+    SetPoster(nullptr);
+    // Deleted here and now: its wake-ups must never reach this object later.
     delete poster;
     delete window.data();
 }
@@ -183,17 +181,16 @@ void Dialog::Impl::Build() {
         auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), window);
         QObject::connect(shortcut, &QShortcut::activated, window, [this] { ShowSystemMenu(QCursor::pos()); });
     }
-    auto* poster = new QObject(window);
+    auto* poster = new PostTarget(window, [this](const PostTarget* target) { RunPosted(target); });
     // The poster dies with its window at the latest, also when a parent's window takes it along.
     QObject::connect(poster, &QObject::destroyed, [this, poster] {
         std::lock_guard<std::mutex> guard(m_postLock);
-        if (m_poster == poster)
+        if (m_poster == poster) {
             m_poster = nullptr;
+            m_posted.clear();
+        }
     });
-    {
-        std::lock_guard<std::mutex> guard(m_postLock);
-        m_poster = poster;
-    }
+    SetPoster(poster);
     created = true;
     ended = false;
     result = 0;
@@ -353,13 +350,10 @@ void Dialog::Impl::ShowModal() {
 }
 
 void Dialog::Impl::EndWindow() {
-    QObject* poster = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(m_postLock);
-        std::swap(poster, m_poster);
-    }
-    // Later, not now: this may run inside work that was posted to it. What it still holds is
-    // dropped when it runs (IsCurrentPoster) and purged when it goes.
+    PostTarget* poster = m_poster; // only the UI thread changes it
+    SetPoster(nullptr);
+    // Later, not now: this may run inside work that was posted to it. Wake-ups still on their way to
+    // it find no work (RunPosted) and are purged when it goes.
     if (poster != nullptr)
         poster->deleteLater();
     if (window) {
@@ -369,23 +363,30 @@ void Dialog::Impl::EndWindow() {
     created = false;
 }
 
-bool Dialog::Impl::IsCurrentPoster(const QObject* poster) {
+void Dialog::Impl::SetPoster(PostTarget* poster) {
     std::lock_guard<std::mutex> guard(m_postLock);
-    return poster != nullptr && poster == m_poster;
+    m_poster = poster;
+    m_posted.clear(); // work posted to an earlier window never runs
 }
 
 void Dialog::Impl::Post(std::function<void()> fn) {
     std::lock_guard<std::mutex> guard(m_postLock);
     if (m_poster == nullptr)
         return;
-    QObject* poster = m_poster;
-    QMetaObject::invokeMethod(
-        poster,
-        [this, poster, fn = std::move(fn)] {
-            if (IsCurrentPoster(poster))
-                fn();
-        },
-        Qt::QueuedConnection);
+    m_posted.push_back(std::move(fn));
+    m_poster->Wake();
+}
+
+void Dialog::Impl::RunPosted(const PostTarget* poster) {
+    std::function<void()> fn;
+    {
+        std::lock_guard<std::mutex> guard(m_postLock);
+        if (poster != m_poster || m_posted.empty())
+            return;
+        fn = std::move(m_posted.front());
+        m_posted.pop_front();
+    }
+    fn();
 }
 
 ControlState* Dialog::Impl::Find(int id) {

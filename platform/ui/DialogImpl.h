@@ -15,9 +15,10 @@
 #include "platform/ui/Dialog.h"
 
 class QEventLoop;
-class QObject;
 
 namespace ui {
+
+class PostTarget;
 
 class DialogUnits;
 class DialogWindow;
@@ -83,10 +84,14 @@ struct Dialog::Impl {
     void PairLabels();
     void NameFromLabel(ControlState& state);
     void SetTabOrder();
-    bool IsCurrentPoster(const QObject* poster);
+    void SetPoster(PostTarget* poster);
+    void RunPosted(const PostTarget* poster);
 
     std::mutex m_postLock;
-    QObject* m_poster = nullptr; // guarded by m_postLock; the target of posted work
+    // Guarded by m_postLock: the target that wakes the UI thread for posted work, and the work posted
+    // to it, oldest first (one wake-up for each).
+    PostTarget* m_poster = nullptr;
+    std::deque<std::function<void()>> m_posted;
 };
 
 } // namespace ui
