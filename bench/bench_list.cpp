@@ -53,6 +53,7 @@ void BM_HandOverAndAdd(benchmark::State& state) {
     CameraList& list = lw.list;
     for (auto _ : state) {
         std::vector<std::thread> receivers;
+        receivers.reserve(4);
         for (int t = 0; t < 4; ++t)
             receivers.emplace_back([&, t] {
                 for (int r = 0; r < repeats; ++r)

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+
 #include <iconv.h>
 
 namespace host {

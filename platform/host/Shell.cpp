@@ -2,12 +2,12 @@
 
 #include <array>
 #include <cerrno>
-#include <spawn.h>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

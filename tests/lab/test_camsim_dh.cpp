@@ -1,7 +1,7 @@
 // camsim in the lab, DH protocol: searches, set requests, moving the host, the log.
-#include "test_camsim_fixture.h"
-
 #include <map>
+
+#include "test_camsim_fixture.h"
 
 using namespace camsimtest;
 

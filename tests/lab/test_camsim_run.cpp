@@ -1,8 +1,8 @@
 // camsim as a program: help, command-line errors, bounded run time, stopping, many cameras.
-#include "test_camsim_fixture.h"
-
 #include <fstream>
 #include <set>
+
+#include "test_camsim_fixture.h"
 
 using namespace camsimtest;
 

@@ -1,16 +1,17 @@
 // The lab itself: namespaces made and removed, links, segments, running programs in hosts.
-#include "tools/lab/Lab.h"
-#include "tools/lab/UdpPeer.h"
+#include <algorithm>
+#include <csignal>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <net/if.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <csignal>
-#include <net/if.h>
-#include <stdexcept>
-#include <string>
-#include <unistd.h>
-#include <vector>
+#include "tools/lab/Lab.h"
+#include "tools/lab/UdpPeer.h"
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;

@@ -1,14 +1,15 @@
 // The refusal to run in the machine's own network namespace, decided from made-up facts.
-#include "tools/lab/Lab.h"
-#include "tools/lab/NamespaceGuard.h"
+#include <set>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <set>
-#include <string>
-#include <unistd.h>
-#include <vector>
+#include "tools/lab/Lab.h"
+#include "tools/lab/NamespaceGuard.h"
 
 using lab::NamespaceFacts;
 using lab::NamespaceGuard;

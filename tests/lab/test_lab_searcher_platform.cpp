@@ -10,9 +10,10 @@
 #include <vector>
 
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
 #include <net/if.h>
 #include <sys/socket.h>
+
+#include <gtest/gtest.h>
 
 #include "platform/host/Shell.h"
 #include "platform/net/InetAddr.h"

@@ -361,8 +361,8 @@ TEST_F(WindowLab, NetworkSettingsOfAnMoiCamera) {
         });
         window->OnNetworkSetting();
         const auto sets =
-            lab.WaitForLines(sim.log, "proto=MO_I cmd=0x0002", static_cast<std::size_t>(dhcp + 1), 3s);
-        ASSERT_EQ(sets.size(), static_cast<std::size_t>(dhcp + 1));
+            lab.WaitForLines(sim.log, "proto=MO_I cmd=0x0002", static_cast<std::size_t>(dhcp) + 1, 3s);
+        ASSERT_EQ(sets.size(), static_cast<std::size_t>(dhcp) + 1);
         ASSERT_TRUE(WaitFor("10.0.0.5"));
     }
     const auto sets = Sets(sim.log);
@@ -414,8 +414,11 @@ class IpMatchLab : public WindowLab {
             "--move-host", lab.PeerOf(pcIf), "--camera",
             "proto=dh,ip=10.0.0.5,mask=255.255.255.0,gw=10.0.0.1,dns=10.0.0.2,port=81,"
             "p2p=MOVE,user=root,password=x,dhcp=1"};
-        for (const std::string& h : inSubnetHosts)
-            args.insert(args.end(), {"--camera", "proto=moi,ip=192.168.1." + h + ",p2p=IN" + h});
+        for (const std::string& h : inSubnetHosts) {
+            args.emplace_back("--camera");
+            args.push_back("proto=moi,ip=192.168.1." + h);
+            args.back() += ",p2p=IN" + h;
+        }
         sim = lab.StartCamsim("cams", args);
         OpenWindow();
         ASSERT_TRUE(WaitRows(static_cast<int>(inSubnetHosts.size()) + 1));

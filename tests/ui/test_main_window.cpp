@@ -222,6 +222,7 @@ TEST_F(MainWindowTest, RepliesWaitingForTheUiThreadAreBoundedAndFirstWins) {
     auto dlg = Open();
     // Many repeats from receiver threads while the UI thread is busy: one waiting record per address.
     std::vector<std::thread> receivers;
+    receivers.reserve(4);
     for (int t = 0; t < 4; ++t)
         receivers.emplace_back([&dlg, t] {
             for (int i = 0; i < 2000; ++i) {

@@ -2,11 +2,6 @@
 // the context menu's chosen command, the combo's selection, the dialogs each command opens. Rows come
 // in through AddCamera as a receiver hands them over. The searchers are real: these tests run inside
 // a private network namespace with only loopback, so they open no slot and send nothing anywhere.
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -15,6 +10,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QTest>

@@ -1,13 +1,13 @@
 // The camera model on its own: no window, no sockets. Replies are handed over as receivers do and
 // the rows taken as the window or the command line takes them.
-#include <arpa/inet.h>
-
 #include <atomic>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <arpa/inet.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include <arpa/inet.h>
-
 #include <cstring>
+
+#include <arpa/inet.h>
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,16 @@
 // camsim's camera lines and command line.
-#include "tools/camsim/CameraLine.h"
-#include "tools/camsim/SimOptions.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tools/camsim/CameraLine.h"
+#include "tools/camsim/SimOptions.h"
 
 using camsim::CameraLine;
 using camsim::SimCamera;

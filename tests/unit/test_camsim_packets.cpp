@@ -1,16 +1,16 @@
 // camsim's packets, checked against byte tables written out here rather than against camsim's own
 // layout constants, so a wrong offset in camsim cannot agree with itself.
-#include "tools/camsim/DhCodec.h"
-#include "tools/camsim/DottedQuad.h"
-#include "tools/camsim/MoiCodec.h"
-#include "tools/camsim/NetworkChange.h"
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tools/camsim/DhCodec.h"
+#include "tools/camsim/DottedQuad.h"
+#include "tools/camsim/MoiCodec.h"
+#include "tools/camsim/NetworkChange.h"
 
 using camsim::DhCodec;
 using camsim::MoiCodec;

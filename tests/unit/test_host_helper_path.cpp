@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include "platform/host/HelperPath.h"
 #include "tests/support/TestFiles.h"

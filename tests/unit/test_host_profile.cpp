@@ -6,9 +6,10 @@
 #include <iterator>
 #include <string>
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "platform/host/Profile.h"
 #include "tests/support/AsNobody.h"

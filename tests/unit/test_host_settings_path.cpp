@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "platform/host/SettingsPath.h"
 #include "tests/support/ReadOnlyMount.h"

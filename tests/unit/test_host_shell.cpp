@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "platform/host/Shell.h"
 #include "tests/support/TestFiles.h"

@@ -1,7 +1,7 @@
-#include <arpa/inet.h>
-
 #include <cstring>
 #include <vector>
+
+#include <arpa/inet.h>
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/host/Pause.h"

@@ -1,13 +1,13 @@
 #include "tools/camsim/CameraLine.h"
 
-#include "tools/camsim/DhRecord.h"
-#include "tools/camsim/DottedQuad.h"
-
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+
+#include "tools/camsim/DhRecord.h"
+#include "tools/camsim/DottedQuad.h"
 
 namespace camsim {
 namespace {

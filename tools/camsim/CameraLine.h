@@ -1,10 +1,10 @@
 #pragma once
 
-#include "tools/camsim/SimCamera.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tools/camsim/SimCamera.h"
 
 namespace camsim {
 

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <stdexcept>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace camsim {

@@ -1,8 +1,8 @@
 #include "tools/camsim/DhCodec.h"
 
-#include "tools/camsim/DhRecord.h"
-
 #include <stdexcept>
+
+#include "tools/camsim/DhRecord.h"
 
 namespace camsim {
 namespace {

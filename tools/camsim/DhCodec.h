@@ -1,13 +1,13 @@
 #pragma once
 
-#include "tools/camsim/NetworkChange.h"
-#include "tools/camsim/SimCamera.h"
-
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "tools/camsim/NetworkChange.h"
+#include "tools/camsim/SimCamera.h"
 
 namespace camsim {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "tools/camsim/SimCamera.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "tools/camsim/SimCamera.h"
 
 namespace camsim {
 

@@ -1,17 +1,18 @@
 #include "tools/camsim/HostMover.h"
 
-#include "tools/camsim/DottedQuad.h"
-#include "tools/lab/Process.h"
-
-#include <arpa/inet.h>
 #include <bit>
 #include <cstring>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include "tools/camsim/DottedQuad.h"
+#include "tools/lab/Process.h"
 
 namespace camsim {
 namespace {

@@ -1,10 +1,10 @@
 #include "tools/camsim/MoiCodec.h"
 
-#include "tools/camsim/DottedQuad.h"
-
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+
+#include "tools/camsim/DottedQuad.h"
 
 namespace camsim {
 namespace {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "tools/camsim/NetworkChange.h"
-#include "tools/camsim/SimCamera.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "tools/camsim/NetworkChange.h"
+#include "tools/camsim/SimCamera.h"
 
 namespace camsim {
 

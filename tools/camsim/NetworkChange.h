@@ -1,12 +1,12 @@
 #pragma once
 
-#include "tools/camsim/SimCamera.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/camsim/SimCamera.h"
 
 namespace camsim {
 

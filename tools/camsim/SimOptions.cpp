@@ -1,10 +1,10 @@
 #include "tools/camsim/SimOptions.h"
 
-#include "tools/camsim/CameraLine.h"
-#include "tools/camsim/DottedQuad.h"
-
 #include <charconv>
 #include <stdexcept>
+
+#include "tools/camsim/CameraLine.h"
+#include "tools/camsim/DottedQuad.h"
 
 namespace camsim {
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "tools/camsim/SimCamera.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/camsim/SimCamera.h"
 
 namespace camsim {
 

@@ -1,10 +1,11 @@
 #include "tools/camsim/SimSocket.h"
 
-#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 

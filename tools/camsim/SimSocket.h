@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <netinet/in.h>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include <netinet/in.h>
 
 namespace camsim {
 

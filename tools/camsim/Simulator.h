@@ -1,11 +1,5 @@
 #pragma once
 
-#include "tools/camsim/DatagramLog.h"
-#include "tools/camsim/HostMover.h"
-#include "tools/camsim/NetworkChange.h"
-#include "tools/camsim/SimOptions.h"
-#include "tools/camsim/SimSocket.h"
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +9,12 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tools/camsim/DatagramLog.h"
+#include "tools/camsim/HostMover.h"
+#include "tools/camsim/NetworkChange.h"
+#include "tools/camsim/SimOptions.h"
+#include "tools/camsim/SimSocket.h"
 
 namespace camsim {
 

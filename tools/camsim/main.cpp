@@ -1,8 +1,4 @@
 // camsim: plays IP cameras for the lab. See --help.
-#include "tools/camsim/SimOptions.h"
-#include "tools/camsim/Simulator.h"
-#include "tools/lab/NamespaceGuard.h"
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +6,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tools/camsim/SimOptions.h"
+#include "tools/camsim/Simulator.h"
+#include "tools/lab/NamespaceGuard.h"
 
 namespace {
 

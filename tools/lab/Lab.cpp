@@ -1,25 +1,26 @@
 #include "tools/lab/Lab.h"
 
-#include "tools/lab/Process.h"
-
-#include <arpa/inet.h>
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sched.h>
-#include <sstream>
-#include <stdexcept>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "tools/lab/Process.h"
 
 #ifndef TAVLIN_CAMSIM_PATH
 #define TAVLIN_CAMSIM_PATH "camsim"

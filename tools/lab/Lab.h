@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tools/lab/NamespaceGuard.h"
-
 #include <chrono>
 #include <functional>
 #include <future>
@@ -11,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "tools/lab/NamespaceGuard.h"
 
 namespace lab {
 

@@ -1,8 +1,9 @@
 #include "tools/lab/NamespaceGuard.h"
 
 #include <array>
-#include <net/if.h>
 #include <stdexcept>
+
+#include <net/if.h>
 #include <unistd.h>
 
 namespace lab {

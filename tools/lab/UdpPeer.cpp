@@ -1,15 +1,16 @@
 #include "tools/lab/UdpPeer.h"
 
-#include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <utility>
 
 namespace lab {
 namespace {
