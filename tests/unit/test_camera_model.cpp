@@ -180,6 +180,7 @@ TEST(CameraModel, ReceiversOnManyThreadsGiveOneRowPerAddressInTheirOrder) {
     constexpr int kThreads = 4, kRepeats = 3, kAddresses = 3000;
     std::atomic<int> running{kThreads};
     std::vector<std::thread> receivers;
+    receivers.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         receivers.emplace_back([&, t] {
             // Every thread brings every address several times, in rising order.
