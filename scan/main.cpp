@@ -1,4 +1,5 @@
 // tavlin-scan: the window's camera discovery on the command line.
+#include <exception>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -25,9 +26,7 @@ void AddListOptions(CLI::App& app, scan::ListOptions& list, bool& json, bool& cs
     jsonFlag->excludes(csvFlag);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     CLI::App app{"tavlin-scan: finds IP cameras on the local network (DH and MO_I protocols) and "
                  "changes their network settings.",
                  "tavlin-scan"};
@@ -55,4 +54,18 @@ int main(int argc, char** argv) {
 
     list.format = json ? scan::ListFormat::Json : csv ? scan::ListFormat::Csv : scan::ListFormat::Table;
     return scan::RunList(list, std::cout, std::cerr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Nothing escapes: an unexpected failure is reported and has a status of its own.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "tavlin-scan: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "tavlin-scan: unexpected failure\n";
+    }
+    return scan::kExitInternal;
 }
