@@ -41,6 +41,9 @@ class Discovery {
     // Sends a camera's changed record by its protocol, on its slot, as the window does.
     void Send(const CameraItem& changed);
 
+    // The rows as the model holds them (after Cameras took the waiting replies in).
+    const CameraModel& Model() const { return m_model; }
+
     CDhSearcher* Dh() { return m_dh.get(); }
     CMoiSearcher* Moi() { return m_moi.get(); }
 

@@ -1,15 +1,26 @@
 // tavlin-scan: the window's camera discovery on the command line.
 #include <exception>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "scan/ExitStatus.h"
 #include "scan/ListCommand.h"
+#include "scan/MatchCommand.h"
+#include "scan/SetCommand.h"
 
 namespace {
 
 constexpr double kMaxWaitSeconds = 3600.0;
+constexpr double kMaxTimeoutSeconds = 3600.0;
+
+// An option given on the command line becomes the optional's value.
+template <class T> void TakeIfGiven(const CLI::Option* option, const T& value, std::optional<T>& out) {
+    if (option->count() > 0)
+        out = value;
+}
 
 void AddSearchOptions(CLI::App& app, scan::SearchOptions& search) {
     app.add_option("--wait", search.waitSeconds, "Seconds to wait for replies after the bursts (default 2)")
@@ -40,6 +51,45 @@ int Run(int argc, char** argv) {
         app.add_subcommand("list", "Search once and list the cameras (the default command)");
     AddListOptions(*listCommand, list, json, csv);
 
+    scan::SetOptions set;
+    struct {
+        std::string ip, mask, gateway, dns, user, passwordFile, dhcp;
+        int port = 0;
+    } given;
+    CLI::App* setCommand = app.add_subcommand(
+        "set", "Change a camera's network settings, then search until it answers with them");
+    setCommand->add_option("CAMERA", set.camera, "The camera's P2P ID or current IPv4 address")->required();
+    AddSearchOptions(*setCommand, set.search);
+    const CLI::Option* ipOption = setCommand->add_option("--ip", given.ip, "New IPv4 address");
+    const CLI::Option* maskOption = setCommand->add_option("--mask", given.mask, "New subnet mask");
+    const CLI::Option* gatewayOption =
+        setCommand->add_option("--gateway", given.gateway, "New default gateway");
+    const CLI::Option* dnsOption = setCommand->add_option("--dns", given.dns, "New DNS server");
+    const CLI::Option* portOption =
+        setCommand->add_option("--port", given.port, "New HTTP port")->check(CLI::Range(1, 65535));
+    const CLI::Option* userOption =
+        setCommand->add_option("--user", given.user, "User name of the camera's login");
+    const CLI::Option* passwordOption = setCommand->add_option(
+        "--password-file", given.passwordFile, "File holding the password (- for standard input)");
+    const CLI::Option* dhcpOption =
+        setCommand->add_option("--dhcp", given.dhcp, "DHCP on or off (DH cameras)")
+            ->check(CLI::IsMember({"on", "off"}));
+    setCommand
+        ->add_option("--timeout", set.timeoutSeconds,
+                     "Seconds to wait for the camera to confirm (default 10)")
+        ->check(CLI::Range(0.0, kMaxTimeoutSeconds));
+
+    scan::MatchOptions match;
+    CLI::App* matchCommand = app.add_subcommand(
+        "match", "Move a camera outside the PC's subnets into the network of the interface it was found on");
+    matchCommand->add_option("CAMERA", match.camera, "The camera's P2P ID or current IPv4 address");
+    matchCommand->add_flag("--all-outside", match.allOutside, "Every camera outside the PC's subnets");
+    AddSearchOptions(*matchCommand, match.search);
+    matchCommand
+        ->add_option("--timeout", match.timeoutSeconds,
+                     "Seconds to wait for each camera to confirm (default 10)")
+        ->check(CLI::Range(0.0, kMaxTimeoutSeconds));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -51,6 +101,21 @@ int Run(int argc, char** argv) {
         std::cerr << "Run with --help for more information.\n";
         return scan::kExitUsage;
     }
+
+    if (setCommand->parsed()) {
+        TakeIfGiven(ipOption, given.ip, set.ip);
+        TakeIfGiven(maskOption, given.mask, set.mask);
+        TakeIfGiven(gatewayOption, given.gateway, set.gateway);
+        TakeIfGiven(dnsOption, given.dns, set.dns);
+        TakeIfGiven(portOption, given.port, set.port);
+        TakeIfGiven(userOption, given.user, set.user);
+        TakeIfGiven(passwordOption, given.passwordFile, set.passwordFile);
+        TakeIfGiven(dhcpOption, given.dhcp, set.dhcp);
+        return scan::RunSet(set, std::cin, std::cout, std::cerr);
+    }
+
+    if (matchCommand->parsed())
+        return scan::RunMatch(match, std::cout, std::cerr);
 
     list.format = json ? scan::ListFormat::Json : csv ? scan::ListFormat::Csv : scan::ListFormat::Table;
     return scan::RunList(list, std::cout, std::cerr);

@@ -83,6 +83,8 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
             o.spreadMs = static_cast<int>(Number(a, value(), 0, kMaxMs));
         } else if (a == "--seed") {
             o.seed = static_cast<std::uint32_t>(Number(a, value(), 0, 0xFFFFFFFFL));
+        } else if (a == "--ignore-sets") {
+            o.ignoreSets = true;
         } else if (a == "--move-host") {
             o.moveHost = value();
         } else if (a == "--log") {
@@ -168,6 +170,8 @@ Set requests:
   not four numbers or 0.0.0.0, or the mask is not a netmask). An MO_I set-network request (command 2)
   goes to the MO_I camera whose first 13 P2P bytes match, takes the same fields but DHCP, and is not
   answered.
+  --ignore-sets        log set requests but neither apply nor answer them (a camera that does not
+                       take a change)
   --move-host IFNAME   when a set request changes a camera's address or mask, delete the camera's
                        old address from IFNAME (if there) and add the new one with its mask
 

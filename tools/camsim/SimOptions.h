@@ -22,7 +22,8 @@ struct SimOptions {
     int jitterMs = 0; // a random 0..jitter ms more per answer
     int spreadMs = 0; // camera i of n answers a search i * spread / n ms later
     std::optional<std::uint32_t> seed;
-    std::string moveHost; // interface whose address follows the camera's address
+    std::string moveHost;    // interface whose address follows the camera's address
+    bool ignoreSets = false; // set requests are logged, neither applied nor answered
     std::string logFile;
     std::string readyFile;
     int maxSeconds = 300;

@@ -1,0 +1,55 @@
+#include "scan/AddressProbe.h"
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/net/InetAddr.h"
+#include "platform/net/UdpSocket.h"
+
+namespace scan {
+namespace {
+
+constexpr std::uint16_t kDiscardPort = 9;
+constexpr std::chrono::milliseconds kPoll{50};
+constexpr unsigned kComplete = 0x2; // ATF_COM in /proc/net/arp's flags
+
+} // namespace
+
+bool AddressProbe::NeighbourKnown(const std::string& address) {
+    // "IP address  HW type  Flags  HW address  Mask  Device", one line per entry of this namespace.
+    std::ifstream arp("/proc/net/arp");
+    std::string line;
+    std::getline(arp, line); // header
+    while (std::getline(arp, line)) {
+        std::istringstream fields(line);
+        std::string ip, type, flags;
+        fields >> ip >> type >> flags;
+        if (ip != address)
+            continue;
+        unsigned value = 0;
+        std::istringstream(flags) >> std::hex >> value;
+        if ((value & kComplete) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool AddressProbe::Answers(const std::string& address) const {
+    if (NeighbourKnown(address))
+        return true;
+    net::UdpSocket socket;
+    if (socket.Open()) {
+        const std::uint8_t probe[1] = {0};
+        socket.SendTo(probe, net::Endpoint{net::InetAddr(address.c_str()), kDiscardPort});
+    }
+    const auto deadline = std::chrono::steady_clock::now() + m_wait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kPoll);
+        if (NeighbourKnown(address))
+            return true;
+    }
+    return false;
+}
+
+} // namespace scan

@@ -1,0 +1,100 @@
+#include "scan/CameraChange.h"
+
+#include <ostream>
+
+#include "platform/host/CodePage.h"
+
+namespace scan {
+namespace {
+
+bool SameCamera(const CameraItem& seen, const CameraItem& changed) {
+    if (seen.bDhProtocol != changed.bDhProtocol)
+        return false;
+    const std::string_view p2p = FieldText(changed.info.szP2pId);
+    if (!p2p.empty())
+        return FieldText(seen.info.szP2pId) == p2p;
+    return FieldText(seen.info.szIp) == FieldText(changed.info.szIp);
+}
+
+bool Shows(const CameraItem& seen, const ExpectedSettings& expected) {
+    const CameraInfo& info = seen.info;
+    if (expected.checkAddresses &&
+        (FieldText(info.szIp) != expected.ip || FieldText(info.szMask) != expected.mask ||
+         FieldText(info.szGateway) != expected.gateway || FieldText(info.szDns) != expected.dns))
+        return false;
+    if (HttpPort(info) != expected.port)
+        return false;
+    if (expected.dhcp && seen.bDhProtocol != 0 && (info.bDhcp != 0) != *expected.dhcp)
+        return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<FoundCamera> CamerasNamed(const std::vector<FoundCamera>& cameras, const std::string& name) {
+    std::vector<FoundCamera> named;
+    for (const FoundCamera& camera : cameras)
+        if (FieldText(camera.item.info.szP2pId) == name || FieldText(camera.item.info.szIp) == name)
+            named.push_back(camera);
+    return named;
+}
+
+std::optional<FoundCamera> OneCameraNamed(const std::vector<FoundCamera>& cameras, const std::string& name,
+                                          std::ostream& err) {
+    const std::vector<FoundCamera> named = CamerasNamed(cameras, name);
+    if (named.empty()) {
+        err << "tavlin-scan: CAMERA: no camera answered as \"" << name << "\"\n";
+        return std::nullopt;
+    }
+    if (named.size() > 1) {
+        err << "tavlin-scan: CAMERA: \"" << name << "\" names " << named.size() << " cameras:";
+        for (const FoundCamera& camera : named)
+            err << " " << host::ValidUtf8(FieldText(camera.item.info.szP2pId)) << "@"
+                << FieldText(camera.item.info.szIp);
+        err << "; name one by its P2P ID or address\n";
+        return std::nullopt;
+    }
+    return named.front();
+}
+
+ExpectedSettings ExpectedAfter(const CameraItem& changed, bool dhcpAsked) {
+    ExpectedSettings expected;
+    const CameraInfo& info = changed.info;
+    expected.ip = FieldText(info.szIp);
+    expected.mask = FieldText(info.szMask);
+    expected.gateway = FieldText(info.szGateway);
+    expected.dns = FieldText(info.szDns);
+    expected.port = HttpPort(info);
+    if (dhcpAsked)
+        expected.dhcp = info.bDhcp != 0;
+    expected.checkAddresses = info.bDhcp == 0 || changed.bDhProtocol == 0;
+    return expected;
+}
+
+std::optional<FoundCamera> SendAndVerify(Discovery& discovery, const CameraItem& changed,
+                                         const ExpectedSettings& expected, std::chrono::milliseconds timeout,
+                                         std::chrono::milliseconds round) {
+    discovery.Send(changed);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        discovery.Search(round);
+        for (const FoundCamera& seen : discovery.Cameras())
+            if (SameCamera(seen.item, changed) && Shows(seen.item, expected))
+                return seen;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+std::string DescribeSettings(const CameraItem& item) {
+    const CameraInfo& info = item.info;
+    std::string text = host::ValidUtf8(FieldText(info.szP2pId));
+    text += " at " + std::string(FieldText(info.szIp)) + ":" + std::to_string(HttpPort(info));
+    text += ", mask " + std::string(FieldText(info.szMask));
+    text += ", gateway " + std::string(FieldText(info.szGateway));
+    text += ", DNS " + std::string(FieldText(info.szDns));
+    if (item.bDhProtocol != 0)
+        text += std::string(", DHCP ") + (info.bDhcp != 0 ? "on" : "off");
+    return host::ValidUtf8(text);
+}
+
+} // namespace scan

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scan/Discovery.h"
+#include "scan/FoundCamera.h"
+
+namespace scan {
+
+// The cameras of a search that CAMERA names: its P2P identifier or its current address.
+std::vector<FoundCamera> CamerasNamed(const std::vector<FoundCamera>& cameras, const std::string& name);
+
+// Picks the one camera named; with a message on err naming CAMERA when none or several answer.
+std::optional<FoundCamera> OneCameraNamed(const std::vector<FoundCamera>& cameras, const std::string& name,
+                                          std::ostream& err);
+
+// What a changed camera must report in its next answers.
+struct ExpectedSettings {
+    std::string ip, mask, gateway, dns;
+    std::uint16_t port = 0;
+    bool checkAddresses = true; // false under DHCP: the server decides
+    std::optional<bool> dhcp;   // checked for DH cameras when the change asked for it
+};
+
+ExpectedSettings ExpectedAfter(const CameraItem& changed, bool dhcpAsked);
+
+// Sends the changed record by the camera's protocol on its slot, as the window does, then searches
+// again until the camera (same P2P identifier and protocol, or else the new address) answers with
+// the expected settings or timeout passes. The camera as last seen, when confirmed.
+std::optional<FoundCamera> SendAndVerify(Discovery& discovery, const CameraItem& changed,
+                                         const ExpectedSettings& expected, std::chrono::milliseconds timeout,
+                                         std::chrono::milliseconds round);
+
+// "p2p at ip:port, mask m, gateway g, DNS d, DHCP on|off"
+std::string DescribeSettings(const CameraItem& item);
+
+} // namespace scan
