@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "scan/ExitStatus.h"
+#include "scan/ExplainCommand.h"
 #include "scan/ListCommand.h"
 #include "scan/MatchCommand.h"
 #include "scan/SetCommand.h"
@@ -90,6 +91,12 @@ int Run(int argc, char** argv) {
                      "Seconds to wait for each camera to confirm (default 10)")
         ->check(CLI::Range(0.0, kMaxTimeoutSeconds));
 
+    scan::SearchOptions explain;
+    CLI::App* explainCommand = app.add_subcommand(
+        "explain",
+        "Why a camera may be missing: addresses and slots, what was sent and received, cameras outside");
+    AddSearchOptions(*explainCommand, explain);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -116,6 +123,9 @@ int Run(int argc, char** argv) {
 
     if (matchCommand->parsed())
         return scan::RunMatch(match, std::cout, std::cerr);
+
+    if (explainCommand->parsed())
+        return scan::RunExplain(explain, std::cout, std::cerr);
 
     list.format = json ? scan::ListFormat::Json : csv ? scan::ListFormat::Csv : scan::ListFormat::Table;
     return scan::RunList(list, std::cout, std::cerr);
