@@ -11,6 +11,7 @@
 #include "scan/ListCommand.h"
 #include "scan/MatchCommand.h"
 #include "scan/SetCommand.h"
+#include "scan/WatchCommand.h"
 
 namespace {
 
@@ -31,8 +32,12 @@ void AddSearchOptions(CLI::App& app, scan::SearchOptions& search) {
         ->check(CLI::IsMember({"dh", "moi"}));
 }
 
-void AddListOptions(CLI::App& app, scan::ListOptions& list, bool& json, bool& csv) {
+void AddListOptions(CLI::App& app, scan::ListOptions& list, bool& json, bool& csv, double& watch) {
     AddSearchOptions(app, list.search);
+    app.add_option("--watch", watch,
+                   "Search every N seconds until interrupted; one JSON line per camera that appears, "
+                   "disappears or changes")
+        ->check(CLI::Range(0.1, kMaxWaitSeconds));
     auto* jsonFlag = app.add_flag("--json", json, "Print every field of every camera as one JSON array");
     auto* csvFlag = app.add_flag("--csv", csv, "Print every field of every camera as CSV with a header row");
     jsonFlag->excludes(csvFlag);
@@ -47,10 +52,11 @@ int Run(int argc, char** argv) {
     scan::ListOptions list;
     bool json = false;
     bool csv = false;
-    AddListOptions(app, list, json, csv);
+    double watch = 0;
+    AddListOptions(app, list, json, csv, watch);
     CLI::App* listCommand =
         app.add_subcommand("list", "Search once and list the cameras (the default command)");
-    AddListOptions(*listCommand, list, json, csv);
+    AddListOptions(*listCommand, list, json, csv, watch);
 
     scan::SetOptions set;
     struct {
@@ -127,6 +133,8 @@ int Run(int argc, char** argv) {
     if (explainCommand->parsed())
         return scan::RunExplain(explain, std::cout, std::cerr);
 
+    if (watch > 0)
+        return scan::RunWatch(list.search, watch, std::cout, std::cerr);
     list.format = json ? scan::ListFormat::Json : csv ? scan::ListFormat::Csv : scan::ListFormat::Table;
     return scan::RunList(list, std::cout, std::cerr);
 }
