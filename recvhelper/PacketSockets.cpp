@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 #include <spawn.h>
 #include <sys/capability.h>
@@ -10,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/host/HelperPath.h"
 #include "recvhelper/DescriptorPassing.h"
 #include "recvhelper/PacketSocket.h"
 
@@ -83,17 +83,10 @@ std::vector<int> OpenPacketSockets(const std::vector<PacketSocketRequest>& reque
 std::string DefaultHelperPath() {
     if (const char* fromEnv = std::getenv("TAVLIN_RECV_HELPER"); fromEnv != nullptr && *fromEnv != '\0')
         return fromEnv;
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return kHelperName;
-    const std::filesystem::path beside = self.parent_path() / kHelperName;
-    // An installed program keeps its helper out of PATH: PREFIX/libexec/tavlin beside PREFIX/bin.
-    const std::filesystem::path installed =
-        self.parent_path().parent_path() / "libexec" / "tavlin" / kHelperName;
-    if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec))
-        return installed.string();
-    return beside.string();
+    // The install's libexec/tavlin (also when the install was moved), the configured one, or beside the
+    // program in the build tree.
+    std::string found = host::HelperPath(kHelperName);
+    return found.empty() ? std::string(kHelperName) : found;
 }
 
 } // namespace recvhelper
