@@ -1,11 +1,11 @@
 #include "scan/ArgumentCheck.h"
 
-#include <arpa/inet.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+
+#include <arpa/inet.h>
 
 namespace scan {
 

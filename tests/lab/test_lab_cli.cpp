@@ -1,18 +1,19 @@
 // tavlin-lab as a program: it refuses the machine's own network namespace, and however the command
 // ends, it leaves no namespace, scratch folder or process behind.
-#include "tools/lab/Lab.h"
-
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include "tools/lab/Lab.h"
 
 #ifndef TAVLIN_LAB_CLI_PATH
 #define TAVLIN_LAB_CLI_PATH "tavlin-lab"

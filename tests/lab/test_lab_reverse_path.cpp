@@ -1,18 +1,19 @@
 // Cameras behind the PC's reverse-path filter and host firewall: what the searchers' UDP sockets
 // receive on the set-ups installers meet, from a camera outside the PC's subnet and one inside it.
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <net/if.h>
-#include <poll.h>
 #include <set>
 #include <string>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 

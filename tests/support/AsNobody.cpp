@@ -1,6 +1,7 @@
 #include "tests/support/AsNobody.h"
 
 #include <fstream>
+
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
 // The IPv4/UDP reader for what packet sockets hand over: bounded reads, malformed headers, fragments.
-#include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+
+#include <gtest/gtest.h>
 
 #include "platform/net/PacketDatagram.h"
 

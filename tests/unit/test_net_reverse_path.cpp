@@ -1,8 +1,8 @@
 // Whether replies from outside the PC's subnets get past the reverse-path filter, decided from the
 // filter's mode and the routes (the lab checks the same against the kernel).
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+
+#include <gtest/gtest.h>
 
 #include "platform/net/ReversePath.h"
 

@@ -1,7 +1,7 @@
 // The warning about camera replies the reverse-path filter drops: when it is given, and what it says.
-#include <gtest/gtest.h>
-
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "app/ReplyPathWarning.h"
 #include "i18n/MainTexts.h"

@@ -1,8 +1,5 @@
 #include "tools/lab/LabRun.h"
 
-#include "tools/lab/Lab.h"
-#include "tools/lab/Process.h"
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,9 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
+
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
+
+#include "tools/lab/Lab.h"
+#include "tools/lab/Process.h"
 
 namespace lab {
 namespace {

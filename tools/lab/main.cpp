@@ -1,13 +1,13 @@
 // tavlin-lab: a private lab network from the command line. See --help.
-#include "tools/lab/LabRun.h"
-#include "tools/lab/NamespaceGuard.h"
-
-#include <CLI/CLI.hpp>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/lab/LabRun.h"
+#include "tools/lab/NamespaceGuard.h"
 
 namespace {
 
