@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include <spawn.h>
 #include <sys/capability.h>
@@ -85,8 +86,12 @@ std::string DefaultHelperPath() {
         return fromEnv;
     // The install's libexec/tavlin (also when the install was moved), the configured one, or beside the
     // program in the build tree.
-    std::string found = host::HelperPath(kHelperName);
-    return found.empty() ? std::string(kHelperName) : found;
+    if (std::string found = host::HelperPath(kHelperName); !found.empty())
+        return found;
+    // Not installed: name it beside the program, where the build puts it, so messages give a full path.
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(kHelperName) : (self.parent_path() / kHelperName).string();
 }
 
 } // namespace recvhelper
