@@ -75,9 +75,10 @@ OutsideReplies DecideOutsideReplies(const std::string& interfaceName, int mode,
             result.routeInterface = via.value_or("");
             first = false;
         }
-        if (mode == kStrict && via != interfaceName)
-            result.arrive = false;
-        else if (mode >= kLoose && !via)
+        // Strict drops what would be routed back through another interface; loose only what has no
+        // route back at all.
+        const bool dropped = mode == kStrict ? via != interfaceName : mode >= kLoose && !via;
+        if (dropped)
             result.arrive = false;
     }
     return result;

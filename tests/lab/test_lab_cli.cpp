@@ -56,7 +56,7 @@ bool Alive(int pid) {
 class LabCliTest : public ::testing::Test {
   protected:
     std::string File(const std::string& name) const { return m_lab.Dir() + "/" + name; }
-    int Spawn(std::vector<std::string> argv, const std::string& output) {
+    int Spawn(const std::vector<std::string>& argv, const std::string& output) {
         return m_lab.Spawn("", argv, output);
     }
 
@@ -112,8 +112,9 @@ TEST_F(LabCliTest, TearsDownOnEveryExit) {
         const std::string dirFile = File(std::string(c.name) + ".dir");
         const std::string nsFile = File(std::string(c.name) + ".ns");
         const std::string leftFile = File(std::string(c.name) + ".left");
-        const std::string script = "printf '%s\\n' \"$TAVLIN_LAB_DIR\" >" + dirFile + "; ls /run/netns >" +
-                                   nsFile + "; sleep 600 & echo $! >" + leftFile + "; " + c.ending;
+        std::string script = "printf '%s\\n' \"$TAVLIN_LAB_DIR\" >";
+        script.append(dirFile).append("; ls /run/netns >").append(nsFile);
+        script.append("; sleep 600 & echo $! >").append(leftFile).append("; ").append(c.ending);
         const int pid = Spawn({TAVLIN_LAB_CLI_PATH, "run", "--camera", "proto=dh,ip=192.168.1.101",
                                "--camera", "proto=moi,ip=192.168.1.102", "--", "sh", "-c", script},
                               File(std::string(c.name) + ".out"));

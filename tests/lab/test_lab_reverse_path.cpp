@@ -102,7 +102,7 @@ class ReversePathLab : public ::testing::TestWithParam<PcSetup> {
     // by broadcast. Returns the pc's interface on the segment.
     std::string Build(const PcSetup& s) {
         const std::string lan = m_lab.AddSegment("lan");
-        const std::string pcIf = m_lab.Attach(lan, "", "192.168.1.20/24");
+        std::string pcIf = m_lab.Attach(lan, "", "192.168.1.20/24");
         m_lab.AddHost("far");
         m_lab.Attach(lan, "far", "10.0.0.5/24");
         m_lab.AddHost("near");

@@ -882,7 +882,7 @@ class ReplyPathWindowLab : public WindowLab {
     // default route on a second interface (Wi-Fi); filtering as given.
     std::string Start(int rpFilter, bool firewall) {
         lab.AddHost("cams");
-        const std::string pcIf = lab.Link("cams", "192.168.1.20/24", "10.0.0.5/24");
+        std::string pcIf = lab.Link("cams", "192.168.1.20/24", "10.0.0.5/24");
         lab.AddHost("wifi");
         const std::string wifi = lab.Link("wifi", "172.20.0.2/24", "172.20.0.1/24");
         EXPECT_EQ(lab.Run("", {"ip", "route", "add", "default", "via", "172.20.0.1", "dev", wifi}), 0);

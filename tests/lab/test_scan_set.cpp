@@ -30,7 +30,7 @@ class ScanSetLab : public ::testing::Test {
         return lab.StartCamsim("cams", args);
     }
     std::string PasswordFile() {
-        const std::string path = lab.Dir() + "/password";
+        std::string path = lab.Dir() + "/password";
         std::ofstream(path) << kPassword << "\n";
         return path;
     }

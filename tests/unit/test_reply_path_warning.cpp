@@ -9,7 +9,7 @@
 namespace {
 
 // A host whose interfaces decide as given; "all" configured as allMode.
-ReplyPathFacts Facts(std::map<std::string, net::OutsideReplies> decisions, int allMode,
+ReplyPathFacts Facts(const std::map<std::string, net::OutsideReplies>& decisions, int allMode,
                      net::FirewallState firewall = net::FirewallState::None) {
     ReplyPathFacts f;
     for (const auto& [name, decision] : decisions)

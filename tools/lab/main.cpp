@@ -32,7 +32,9 @@ void InstallStopHandlers() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
     CLI::App app{"A private lab network of namespaces for Tavlin: a pc, a host with simulated cameras, a "
                  "command run in the pc; everything removed when the command ends. Refuses to run in the "
                  "machine's own network namespace.",
@@ -78,4 +80,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavlin-lab: %s\n", e.what());
         return kExitRuntime;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Nothing escapes: an unexpected failure is reported with the runtime status.
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tavlin-lab: %s\n", e.what());
+    } catch (...) {
+        std::fputs("tavlin-lab: unexpected failure\n", stderr);
+    }
+    return kExitRuntime;
 }
