@@ -124,7 +124,7 @@ void WriteOutside(const std::vector<FoundCamera>& cameras, std::ostream& out) {
 int RunExplain(const SearchOptions& options, std::ostream& out, std::ostream& err) {
     if (!CheckSearchOptions(options, err))
         return kExitUsage;
-    Discovery discovery({options.protocol != "moi", options.protocol != "dh", options.interfaceName});
+    Discovery discovery(DiscoveryFor(options));
     const bool usable = discovery.Start();
     const SearcherEngine* any = discovery.Dh() != nullptr
                                     ? static_cast<const SearcherEngine*>(discovery.Dh())

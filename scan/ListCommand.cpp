@@ -63,16 +63,24 @@ bool CheckSearchOptions(const SearchOptions& options, std::ostream& err) {
     return true;
 }
 
+DiscoveryOptions DiscoveryFor(const SearchOptions& options) {
+    return {options.protocol != "moi", options.protocol != "dh", options.interfaceName};
+}
+
+bool StartDiscovery(Discovery& discovery, const SearchOptions& options, std::ostream& err) {
+    if (discovery.Start())
+        return true;
+    err << "tavlin-scan: no usable IPv4 interface"
+        << (options.interfaceName.empty() ? "" : " on " + options.interfaceName) << "\n";
+    return false;
+}
+
 int RunList(const ListOptions& options, std::ostream& out, std::ostream& err) {
     if (!CheckSearchOptions(options.search, err))
         return kExitUsage;
-    Discovery discovery(
-        {options.search.protocol != "moi", options.search.protocol != "dh", options.search.interfaceName});
-    if (!discovery.Start()) {
-        err << "tavlin-scan: no usable IPv4 interface"
-            << (options.search.interfaceName.empty() ? "" : " on " + options.search.interfaceName) << "\n";
+    Discovery discovery(DiscoveryFor(options.search));
+    if (!StartDiscovery(discovery, options.search, err))
         return kExitNoInterface;
-    }
     discovery.Search(std::chrono::milliseconds(static_cast<long long>(options.search.waitSeconds * 1000)));
     out << FormatCameras(discovery.Cameras(), options.format);
     out.flush();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/Discovery.h"
 #include "scan/FoundCamera.h"
 
 namespace scan {
@@ -29,6 +30,14 @@ std::string FormatCameras(const std::vector<FoundCamera>& cameras, ListFormat fo
 // Checks options that the parser cannot: a message on err naming the bad argument and false when
 // one is wrong.
 bool CheckSearchOptions(const SearchOptions& options, std::ostream& err);
+
+// The discovery the options ask for: both protocols unless one is named, every interface unless one
+// is named.
+DiscoveryOptions DiscoveryFor(const SearchOptions& options);
+
+// Opens the discovery's slots; where none can search, says so on err (naming the interface asked for)
+// and returns false.
+bool StartDiscovery(Discovery& discovery, const SearchOptions& options, std::ostream& err);
 
 // One search, then the cameras on out. Returns the exit status.
 int RunList(const ListOptions& options, std::ostream& out, std::ostream& err);

@@ -34,12 +34,9 @@ int RunMatch(const MatchOptions& options, std::ostream& out, std::ostream& err) 
         err << "tavlin-scan: match: give either CAMERA or --all-outside\n";
         return kExitUsage;
     }
-    Discovery discovery(
-        {options.search.protocol != "moi", options.search.protocol != "dh", options.search.interfaceName});
-    if (!discovery.Start()) {
-        err << "tavlin-scan: no usable IPv4 interface\n";
+    Discovery discovery(DiscoveryFor(options.search));
+    if (!StartDiscovery(discovery, options.search, err))
         return kExitNoInterface;
-    }
     discovery.Search(Millis(options.search.waitSeconds));
     std::vector<FoundCamera> targets;
     if (options.allOutside) {

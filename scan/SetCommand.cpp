@@ -65,12 +65,9 @@ int RunSet(const SetOptions& options, std::istream& in, std::ostream& out, std::
         (password && !CheckText("--password-file", *password, fieldWidth, err)))
         return kExitUsage;
 
-    Discovery discovery(
-        {options.search.protocol != "moi", options.search.protocol != "dh", options.search.interfaceName});
-    if (!discovery.Start()) {
-        err << "tavlin-scan: no usable IPv4 interface\n";
+    Discovery discovery(DiscoveryFor(options.search));
+    if (!StartDiscovery(discovery, options.search, err))
         return kExitNoInterface;
-    }
     discovery.Search(std::chrono::milliseconds(static_cast<long long>(options.search.waitSeconds * 1000)));
     const std::optional<FoundCamera> camera = OneCameraNamed(discovery.Cameras(), options.camera, err);
     if (!camera)

@@ -37,11 +37,9 @@ void Event(std::ostream& out, const char* event, const nlohmann::ordered_json& c
 int RunWatch(const SearchOptions& options, double intervalSeconds, std::ostream& out, std::ostream& err) {
     if (!CheckSearchOptions(options, err))
         return kExitUsage;
-    Discovery discovery({options.protocol != "moi", options.protocol != "dh", options.interfaceName});
-    if (!discovery.Start()) {
-        err << "tavlin-scan: no usable IPv4 interface\n";
+    Discovery discovery(DiscoveryFor(options));
+    if (!StartDiscovery(discovery, options, err))
         return kExitNoInterface;
-    }
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
     std::map<std::string, nlohmann::ordered_json> previous;

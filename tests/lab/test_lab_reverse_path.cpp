@@ -197,7 +197,19 @@ std::string Dotted(std::uint32_t address) {
 }
 
 // The set-ups where the UDP socket misses the camera outside the subnet.
-class PacketSocketLab : public ReversePathLab {};
+class PacketSocketLab : public ReversePathLab {
+  protected:
+    // A copy of the receive helper in the lab's folder that any user may run, given CAP_NET_RAW as an
+    // installed one is; "" where file capabilities cannot be granted here.
+    std::string CapableHelperCopy() {
+        std::string helper = m_lab.Dir() + "/tavlin-recv-helper";
+        std::filesystem::copy_file(TAVLIN_RECV_HELPER_PATH, helper);
+        using std::filesystem::perms;
+        std::filesystem::permissions(helper, perms::owner_all | perms::group_read | perms::group_exec |
+                                                 perms::others_read | perms::others_exec);
+        return m_lab.Run("", {"setcap", "cap_net_raw+ep", helper}) == 0 ? helper : std::string();
+    }
+};
 
 // Where the UDP socket gets nothing from the camera outside the subnet, a packet socket opened in
 // the program (root holds CAP_NET_RAW) gets its reply, and its kernel filter queues nothing but UDP
@@ -241,13 +253,8 @@ TEST_P(PacketSocketLab, GetsWhatTheUdpSocketMisses) {
 // The same as a normal user, through a copy of the receive helper that holds CAP_NET_RAW.
 TEST_P(PacketSocketLab, ANormalUserGetsItThroughTheHelper) {
     const std::string pcIf = Build(GetParam());
-    const std::string helper = m_lab.Dir() + "/tavlin-recv-helper";
-    std::filesystem::copy_file(TAVLIN_RECV_HELPER_PATH, helper);
-    std::filesystem::permissions(
-        helper, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
-                    std::filesystem::perms::others_exec | std::filesystem::perms::group_read |
-                    std::filesystem::perms::others_read);
-    if (m_lab.Run("", {"setcap", "cap_net_raw+ep", helper}) != 0)
+    const std::string helper = CapableHelperCopy();
+    if (helper.empty())
         GTEST_SKIP() << "setcap cannot grant file capabilities here";
 
     lab::UdpPeer slot(0, pcIf);
@@ -276,13 +283,8 @@ TEST_P(PacketSocketLab, ANormalUserGetsItThroughTheHelper) {
 // is listed, once.
 TEST_P(PacketSocketLab, ANormalUsersSearcherListsTheCameraOnce) {
     Build(GetParam());
-    const std::string helper = m_lab.Dir() + "/tavlin-recv-helper";
-    std::filesystem::copy_file(TAVLIN_RECV_HELPER_PATH, helper);
-    std::filesystem::permissions(
-        helper, std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
-                    std::filesystem::perms::others_exec | std::filesystem::perms::group_read |
-                    std::filesystem::perms::others_read);
-    if (m_lab.Run("", {"setcap", "cap_net_raw+ep", helper}) != 0)
+    const std::string helper = CapableHelperCopy();
+    if (helper.empty())
         GTEST_SKIP() << "setcap cannot grant file capabilities here";
     const std::string out = m_lab.Dir() + "/search.out";
     const int pid = m_lab.Spawn("",
