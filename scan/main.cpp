@@ -32,6 +32,12 @@ void AddSearchOptions(CLI::App& app, scan::SearchOptions& search) {
         ->check(CLI::IsMember({"dh", "moi"}));
 }
 
+// How long a change may take to be confirmed: `what` says whose confirmation is awaited.
+void AddTimeoutOption(CLI::App& app, double& seconds, const std::string& what) {
+    app.add_option("--timeout", seconds, "Seconds to wait for " + what + " to confirm (default 10)")
+        ->check(CLI::Range(0.0, kMaxTimeoutSeconds));
+}
+
 void AddListOptions(CLI::App& app, scan::ListOptions& list, bool& json, bool& csv, double& watch) {
     AddSearchOptions(app, list.search);
     app.add_option("--watch", watch,
@@ -81,10 +87,7 @@ int Run(int argc, char** argv) {
     const CLI::Option* dhcpOption =
         setCommand->add_option("--dhcp", given.dhcp, "DHCP on or off (DH cameras)")
             ->check(CLI::IsMember({"on", "off"}));
-    setCommand
-        ->add_option("--timeout", set.timeoutSeconds,
-                     "Seconds to wait for the camera to confirm (default 10)")
-        ->check(CLI::Range(0.0, kMaxTimeoutSeconds));
+    AddTimeoutOption(*setCommand, set.timeoutSeconds, "the camera");
 
     scan::MatchOptions match;
     CLI::App* matchCommand = app.add_subcommand(
@@ -92,10 +95,7 @@ int Run(int argc, char** argv) {
     matchCommand->add_option("CAMERA", match.camera, "The camera's P2P ID or current IPv4 address");
     matchCommand->add_flag("--all-outside", match.allOutside, "Every camera outside the PC's subnets");
     AddSearchOptions(*matchCommand, match.search);
-    matchCommand
-        ->add_option("--timeout", match.timeoutSeconds,
-                     "Seconds to wait for each camera to confirm (default 10)")
-        ->check(CLI::Range(0.0, kMaxTimeoutSeconds));
+    AddTimeoutOption(*matchCommand, match.timeoutSeconds, "each camera");
 
     scan::SearchOptions explain;
     CLI::App* explainCommand = app.add_subcommand(
