@@ -9,6 +9,8 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/host/CodePage.h"
 #include "platform/net/InetAddr.h"
 #include "scan/Discovery.h"
@@ -20,8 +22,13 @@
 namespace scan {
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 constexpr char kLoopbackText[] = "127.0.0.1";
 constexpr int kBurstPasses = 2; // each search burst sends its request twice on every slot
+constexpr DatagramKind kMalformedKinds[] = {DatagramKind::TooShort, DatagramKind::TooLong,
+                                            DatagramKind::WrongHeader, DatagramKind::UnknownCommand,
+                                            DatagramKind::WrongLength};
 
 std::set<std::string> InterfacesDown() {
     std::set<std::string> down;
@@ -44,36 +51,39 @@ int SlotOfRow(const SearcherEngine& searcher, std::size_t r) {
     return -1;
 }
 
-void WriteAddresses(const SearcherEngine& searcher, std::ostream& out) {
-    out << "Local IPv4 addresses (only the first five get a slot; 127.0.0.1 is never searched):\n";
-    std::vector<std::vector<std::string>> rows{{"ADDRESS", "INTERFACE", "NETMASK", "SLOT"}};
-    if (searcher.m_addrTable) {
-        const auto& table = searcher.m_addrTable->table;
-        for (std::size_t r = 0; r < table.size(); ++r) {
-            const std::string address = net::InetNtoa(table[r].dwAddr);
-            const int slot = SlotOfRow(searcher, r);
-            std::string slotText = slot >= 0 ? std::to_string(slot) : "none: beyond the fifth address";
-            if (address == kLoopbackText)
-                slotText = "none: loopback";
-            rows.push_back(
-                {address, InterfaceName(table[r].dwIndex), net::InetNtoa(table[r].dwMask), slotText});
-        }
-    }
-    out << FormatTable(rows);
-    const std::set<std::string> down = InterfacesDown();
-    out << "Interfaces that are down (never searched):";
-    if (down.empty())
-        out << " none";
-    for (const std::string& name : down)
-        out << " " << name;
-    out << "\n\n";
+std::string SlotInterface(const SearcherEngine& searcher, std::size_t slot) {
+    if (searcher.m_addrTable && searcher.m_rowIndex[slot] < searcher.m_addrTable->table.size())
+        return InterfaceName(searcher.m_addrTable->table[searcher.m_rowIndex[slot]].dwIndex);
+    return {};
 }
 
-void WriteSlots(Discovery& discovery, std::ostream& out) {
+Json Addresses(const SearcherEngine& searcher) {
+    Json rows = Json::array();
+    if (!searcher.m_addrTable)
+        return rows;
+    const auto& table = searcher.m_addrTable->table;
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const std::string address = net::InetNtoa(table[r].dwAddr);
+        const int slot = SlotOfRow(searcher, r);
+        Json row{{"address", address},
+                 {"interface", InterfaceName(table[r].dwIndex)},
+                 {"netmask", net::InetNtoa(table[r].dwMask)}};
+        if (address == kLoopbackText) {
+            row["slot"] = nullptr;
+            row["no_slot"] = "loopback";
+        } else if (slot < 0) {
+            row["slot"] = nullptr;
+            row["no_slot"] = "beyond the fifth address";
+        } else {
+            row["slot"] = slot;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Json Slots(Discovery& discovery) {
     const CameraModel::Counts counts = discovery.Counters();
-    out << "Per slot: what one search sent, and what became of the replies\n";
-    std::vector<std::vector<std::string>> rows{
-        {"PROTOCOL", "SLOT", "INTERFACE", "ADDRESS", "SENT", "ACCEPTED", "DUPLICATES", "OVER ROW CAP"}};
     const struct {
         const char* name;
         const SearcherEngine* searcher;
@@ -81,66 +91,152 @@ void WriteSlots(Discovery& discovery, std::ostream& out) {
         std::size_t requestSize;
     } protocols[] = {{"DH", discovery.Dh(), counts.dh, kDhSearchRequestSize},
                      {"MO_I", discovery.Moi(), counts.moi, kMoiSearchRequestSize}};
+    Json rows = Json::array();
     for (const auto& p : protocols) {
         if (p.searcher == nullptr)
             continue;
         const auto slots = std::min<std::size_t>(p.searcher->m_addresses.size(), kMaxSlots);
         for (std::size_t k = 0; k < slots; ++k) {
             const bool open = p.searcher->m_sockets[k].IsOpen();
-            std::string ifname;
-            if (p.searcher->m_addrTable && p.searcher->m_rowIndex[k] < p.searcher->m_addrTable->table.size())
-                ifname = InterfaceName(p.searcher->m_addrTable->table[p.searcher->m_rowIndex[k]].dwIndex);
-            const std::string sent =
-                open ? std::to_string(kBurstPasses) + " x " + std::to_string(p.requestSize) +
-                           " bytes to 255.255.255.255:" + std::to_string(p.searcher->m_broadcastAddr.port)
-                     : "nothing: the slot has no socket";
-            rows.push_back({p.name, std::to_string(k), ifname, p.searcher->m_addresses[k], sent,
-                            std::to_string(p.counts[k].accepted), std::to_string(p.counts[k].duplicates),
-                            std::to_string(p.counts[k].overCap)});
+            const SlotTraffic& traffic = p.searcher->m_traffic[k];
+            Json malformed = Json::object();
+            for (const DatagramKind kind : kMalformedKinds)
+                malformed[DatagramKindName(kind)] = traffic.Of(kind);
+            rows.push_back(
+                {{"protocol", p.name},
+                 {"slot", k},
+                 {"interface", SlotInterface(*p.searcher, k)},
+                 {"address", p.searcher->m_addresses[k]},
+                 {"open", open},
+                 {"requests_sent", open ? kBurstPasses : 0},
+                 {"request_bytes", p.requestSize},
+                 {"destination", "255.255.255.255:" + std::to_string(p.searcher->m_broadcastAddr.port)},
+                 {"arrived", traffic.arrived.load()},
+                 {"search_replies", traffic.Of(DatagramKind::SearchReply)},
+                 {"set_replies", traffic.Of(DatagramKind::SetReply)},
+                 {"accepted", p.counts[k].accepted},
+                 {"duplicates", p.counts[k].duplicates},
+                 {"over_row_cap", p.counts[k].overCap},
+                 {"malformed", std::move(malformed)}});
         }
     }
-    out << FormatTable(rows) << "\n";
+    return rows;
 }
 
-void WriteOutside(const std::vector<FoundCamera>& cameras, std::ostream& out) {
-    out << "Cameras outside the PC's subnets, and the command that would move each:";
-    bool any = false;
+Json Outside(const std::vector<FoundCamera>& cameras) {
+    Json rows = Json::array();
     for (const FoundCamera& camera : cameras) {
         if (camera.item.bSubnetMatch != 0)
             continue;
         const std::string p2p = host::ValidUtf8(FieldText(camera.item.info.szP2pId));
         const std::string ip(FieldText(camera.item.info.szIp));
-        out << "\n  " << (p2p.empty() ? ip : p2p) << " at " << ip << " mask "
-            << FieldText(camera.item.info.szMask) << " (" << (camera.item.bDhProtocol != 0 ? "DH" : "MO_I")
-            << ", slot " << camera.item.nSlot << " on " << camera.interfaceName << "): tavlin-scan match "
-            << (p2p.empty() ? ip : p2p);
-        any = true;
+        rows.push_back({{"p2p_id", p2p},
+                        {"ip", ip},
+                        {"mask", std::string(FieldText(camera.item.info.szMask))},
+                        {"protocol", camera.item.bDhProtocol != 0 ? "DH" : "MO_I"},
+                        {"slot", camera.item.nSlot},
+                        {"interface", camera.interfaceName},
+                        {"command", "tavlin-scan match " + (p2p.empty() ? ip : p2p)}});
     }
-    out << (any ? "\n" : " none\n");
+    return rows;
+}
+
+std::string Number(const Json& value) {
+    return std::to_string(value.get<std::uint64_t>());
+}
+
+void WriteAddressesText(const Json& report, std::ostream& out) {
+    out << "Local IPv4 addresses (only the first five get a slot; 127.0.0.1 is never searched):\n";
+    std::vector<std::vector<std::string>> rows{{"ADDRESS", "INTERFACE", "NETMASK", "SLOT"}};
+    for (const Json& a : report["addresses"]) {
+        const std::string slot = a["slot"].is_null() ? "none: " + a["no_slot"].get<std::string>()
+                                                     : std::to_string(a["slot"].get<int>());
+        rows.push_back({a["address"], a["interface"], a["netmask"], slot});
+    }
+    out << FormatTable(rows);
+    out << "Interfaces that are down (never searched):";
+    if (report["interfaces_down"].empty())
+        out << " none";
+    for (const Json& name : report["interfaces_down"])
+        out << " " << name.get<std::string>();
+    out << "\n\n";
+}
+
+void WriteSlotsText(const Json& report, std::ostream& out) {
+    out << "Per slot: what one search sent, and what became of every datagram that arrived\n";
+    std::vector<std::vector<std::string>> rows{{"PROTOCOL", "SLOT", "INTERFACE", "ADDRESS", "SENT", "ARRIVED",
+                                                "ACCEPTED", "DUPLICATES", "OVER ROW CAP", "MALFORMED"}};
+    for (const Json& s : report["slots"]) {
+        const std::string sent = s["open"].get<bool>()
+                                     ? std::to_string(s["requests_sent"].get<int>()) + " x " +
+                                           Number(s["request_bytes"]) + " bytes to " +
+                                           s["destination"].get<std::string>()
+                                     : "nothing: the slot has no socket";
+        std::uint64_t malformed = 0;
+        std::string reasons;
+        for (const auto& [reason, count] : s["malformed"].items()) {
+            const auto n = count.get<std::uint64_t>();
+            malformed += n;
+            if (n > 0)
+                reasons += (reasons.empty() ? " (" : ", ") + reason + " " + std::to_string(n);
+        }
+        if (!reasons.empty())
+            reasons += ")";
+        rows.push_back({s["protocol"], Number(s["slot"]), s["interface"], s["address"], sent,
+                        Number(s["arrived"]), Number(s["accepted"]), Number(s["duplicates"]),
+                        Number(s["over_row_cap"]), std::to_string(malformed) + reasons});
+    }
+    out << FormatTable(rows) << "\n";
+}
+
+void WriteOutsideText(const Json& report, std::ostream& out) {
+    out << "Cameras outside the PC's subnets, and the command that would move each:";
+    for (const Json& c : report["outside"]) {
+        const std::string p2p = c["p2p_id"];
+        const std::string ip = c["ip"];
+        out << "\n  " << (p2p.empty() ? ip : p2p) << " at " << ip << " mask " << c["mask"].get<std::string>()
+            << " (" << c["protocol"].get<std::string>() << ", slot " << c["slot"].get<int>() << " on "
+            << c["interface"].get<std::string>() << "): " << c["command"].get<std::string>();
+    }
+    out << (report["outside"].empty() ? " none\n" : "\n");
 }
 
 } // namespace
 
-int RunExplain(const SearchOptions& options, std::ostream& out, std::ostream& err) {
-    if (!CheckSearchOptions(options, err))
+int RunExplain(const ExplainOptions& options, std::ostream& out, std::ostream& err) {
+    if (!CheckSearchOptions(options.search, err))
         return kExitUsage;
-    Discovery discovery(DiscoveryFor(options));
+    Discovery discovery(DiscoveryFor(options.search));
     const bool usable = discovery.Start();
     const SearcherEngine* any = discovery.Dh() != nullptr
                                     ? static_cast<const SearcherEngine*>(discovery.Dh())
                                     : static_cast<const SearcherEngine*>(discovery.Moi());
-    if (any != nullptr)
-        WriteAddresses(*any, out);
-    if (!usable) {
-        out << "No usable IPv4 address: nothing can be searched.\n";
-        return kExitNoInterface;
+    Json report = Json::object();
+    report["addresses"] = any != nullptr ? Addresses(*any) : Json::array();
+    report["interfaces_down"] = InterfacesDown();
+    report["usable"] = usable;
+    if (usable) {
+        discovery.Search(
+            std::chrono::milliseconds(static_cast<long long>(options.search.waitSeconds * 1000)));
+        const std::vector<FoundCamera> cameras = discovery.Cameras();
+        report["slots"] = Slots(discovery);
+        report["cameras"] = cameras.size();
+        report["outside"] = Outside(cameras);
     }
-    discovery.Search(std::chrono::milliseconds(static_cast<long long>(options.waitSeconds * 1000)));
-    const std::vector<FoundCamera> cameras = discovery.Cameras();
-    WriteSlots(discovery, out);
-    out << cameras.size() << " camera(s) answered.\n";
-    WriteOutside(cameras, out);
-    return kExitOk;
+
+    if (options.json) {
+        out << report.dump(2) << "\n";
+    } else {
+        WriteAddressesText(report, out);
+        if (!usable) {
+            out << "No usable IPv4 address: nothing can be searched.\n";
+        } else {
+            WriteSlotsText(report, out);
+            out << report["cameras"].get<std::size_t>() << " camera(s) answered.\n";
+            WriteOutsideText(report, out);
+        }
+    }
+    return usable ? kExitOk : kExitNoInterface;
 }
 
 } // namespace scan

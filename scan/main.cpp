@@ -97,11 +97,12 @@ int Run(int argc, char** argv) {
     AddSearchOptions(*matchCommand, match.search);
     AddTimeoutOption(*matchCommand, match.timeoutSeconds, "each camera");
 
-    scan::SearchOptions explain;
+    scan::ExplainOptions explain;
     CLI::App* explainCommand = app.add_subcommand(
         "explain",
         "Why a camera may be missing: addresses and slots, what was sent and received, cameras outside");
-    AddSearchOptions(*explainCommand, explain);
+    AddSearchOptions(*explainCommand, explain.search);
+    explainCommand->add_flag("--json", explain.json, "Print the whole diagnosis as one JSON object");
 
     try {
         app.parse(argc, argv);

@@ -28,21 +28,30 @@ std::array<std::uint8_t, kDhHeaderSize> Header(std::uint16_t command) {
 
 DhCheckResult CheckDhDatagram(std::span<const std::uint8_t> datagram) {
     DhCheckResult result;
-    if (ReadLe(datagram, 0, 1) != kMagic0 || ReadLe(datagram, 1, 1) != kMagic1)
+    if (datagram.size() < kDhHeaderSize) {
+        result.kind = DatagramKind::TooShort; // no command reaches the receiver without its two bytes
         return result;
+    }
+    if (ReadLe(datagram, 0, 1) != kMagic0 || ReadLe(datagram, 1, 1) != kMagic1) {
+        result.kind = DatagramKind::WrongHeader;
+        return result;
+    }
     switch (ReadLe(datagram, 2, 2)) {
     case DH_CMD_SEARCH_REPLY:
         // The length is not checked: a short reply is a record whose missing bytes are zero.
         result.verdict = DhVerdict::SearchReply;
+        result.kind = DatagramKind::SearchReply;
         result.code = ReadLe(datagram, 2, 4);
         result.length = static_cast<std::int32_t>(datagram.size() - kDhHeaderSize);
         result.payload = datagram.data() + kDhHeaderSize;
         break;
     case DH_CMD_SET_REPLY:
+        result.kind = DatagramKind::SetReply;
         if (ReadLe(datagram, kDhSetReplyStatusOffset, 4) == DH_SET_ACK)
             result.verdict = DhVerdict::SetAck;
         break;
     default:
+        result.kind = DatagramKind::UnknownCommand;
         break;
     }
     return result;

@@ -7,6 +7,7 @@
 
 #include "cameras/CameraInfo.h"
 #include "search/SearchProtocol.h"
+#include "search/SlotTraffic.h"
 
 // The DH protocol on UDP port 8600. A packet is "DH" (0x44 0x48), a 16-bit little-endian command,
 // then the command's body; search replies and set requests carry a CameraInfo unchanged.
@@ -39,6 +40,9 @@ struct DhCheckResult {
     std::uint32_t code = 0;
     std::int32_t length = 0;
     const std::uint8_t* payload = nullptr;
+    // What the datagram is: a search reply, a set reply (acknowledged or not), or why it is dropped.
+    // Too short means shorter than the 4-byte header, which can never be a reply.
+    DatagramKind kind = DatagramKind::TooShort;
 };
 
 // Bytes past the end of the datagram read as zero, as in the receiver's cleared buffer; nothing is

@@ -6,7 +6,7 @@ namespace {
 
 const std::array<std::uint8_t, kDhSearchRequestSize> kSearchRequest = BuildDhSearchRequest();
 
-void HandleDhDatagram(SearcherEngine& searcher, std::span<const std::uint8_t> datagram, int slot) {
+DatagramKind HandleDhDatagram(SearcherEngine& searcher, std::span<const std::uint8_t> datagram, int slot) {
     const DhCheckResult r = CheckDhDatagram(datagram);
     switch (r.verdict) {
     case DhVerdict::SearchReply:
@@ -19,6 +19,7 @@ void HandleDhDatagram(SearcherEngine& searcher, std::span<const std::uint8_t> da
     case DhVerdict::Drop:
         break;
     }
+    return r.kind;
 }
 
 const SearchProtocol kDhProtocol{kDhPort, kSearchRequest, true, &HandleDhDatagram};

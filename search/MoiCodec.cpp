@@ -40,18 +40,29 @@ std::uint8_t PartByte(std::string_view part) {
 MoiCheckResult CheckMoiDatagram(std::span<const std::uint8_t> datagram) {
     MoiCheckResult result;
     const std::size_t n = datagram.size();
-    if (n < kMoiHeaderSize || std::memcmp(datagram.data(), kMagic.data(), kMagic.size()) != 0)
+    if (n < kMoiHeaderSize) {
+        result.kind = DatagramKind::TooShort;
         return result;
+    }
+    if (std::memcmp(datagram.data(), kMagic.data(), kMagic.size()) != 0) {
+        result.kind = DatagramKind::WrongHeader;
+        return result;
+    }
     const std::uint32_t command = datagram[kMoiCommandOffset] | (datagram[kMoiCommandOffset + 1] << 8);
-    if (command != MOI_CMD_SEARCH_REPLY)
+    if (command != MOI_CMD_SEARCH_REPLY) {
+        result.kind = DatagramKind::UnknownCommand;
         return result;
+    }
     std::uint32_t declared = 0;
     for (std::size_t i = 0; i < 4; ++i)
         declared |= std::uint32_t{datagram[kMoiLengthOffset + i]} << (8 * i);
     // The declared length must cover what follows the header; declaring more than arrives is fine.
-    if (declared < n - kMoiHeaderSize)
+    if (declared < n - kMoiHeaderSize) {
+        result.kind = DatagramKind::WrongLength;
         return result;
+    }
     result.accepted = true;
+    result.kind = DatagramKind::SearchReply;
     result.code = MOI_CMD_SEARCH_REPLY;
     result.length = static_cast<std::int32_t>(kMoiSearchReplyPayloadSize);
     result.payload = datagram.data() + kMoiHeaderSize;

@@ -8,6 +8,7 @@
 
 #include "cameras/CameraInfo.h"
 #include "search/SearchProtocol.h"
+#include "search/SlotTraffic.h"
 
 // The MO_I protocol on UDP port 10000. Every packet starts with a packed 23-byte header:
 //   0 "MO_I" | 4 command, 16-bit LE | 6 nine reserved bytes | 15 payload length, 32-bit LE | 19 four reserved
@@ -69,6 +70,8 @@ struct MoiCheckResult {
     std::uint32_t code = 0;
     std::int32_t length = 0;
     const std::uint8_t* payload = nullptr;
+    // A search reply, or why the datagram is dropped.
+    DatagramKind kind = DatagramKind::TooShort;
 };
 
 // Accepts a search reply: at least a header, "MO_I", command 1, and a length field no smaller than

@@ -6,10 +6,11 @@ namespace {
 
 const std::array<std::uint8_t, kMoiSearchRequestSize> kSearchRequest = BuildMoiSearchRequest();
 
-void HandleMoiDatagram(SearcherEngine& searcher, std::span<const std::uint8_t> datagram, int slot) {
+DatagramKind HandleMoiDatagram(SearcherEngine& searcher, std::span<const std::uint8_t> datagram, int slot) {
     const MoiCheckResult r = CheckMoiDatagram(datagram);
     if (r.accepted && searcher.m_callback)
         searcher.m_callback(r.code, r.length, r.payload, searcher.m_context, slot);
+    return r.kind;
 }
 
 const SearchProtocol kMoiProtocol{kMoiPort, kSearchRequest, false, &HandleMoiDatagram};

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "search/SlotTraffic.h"
+
 class SearcherEngine;
 
 // The receivers' buffer: a longer datagram is dropped, and bytes past a shorter one read as zero. It
@@ -18,6 +20,7 @@ struct SearchProtocol {
     // pauses and true (MO_I).
     bool searchFailsWithoutAddress;
     // Applies the protocol's check to one received datagram of slot, on that slot's receiver
-    // thread. The datagram lies at the start of a zero-filled receive buffer.
-    void (*handleDatagram)(SearcherEngine& searcher, std::span<const std::uint8_t> datagram, int slot);
+    // thread. The datagram lies at the start of a zero-filled receive buffer. Returns what it was.
+    DatagramKind (*handleDatagram)(SearcherEngine& searcher, std::span<const std::uint8_t> datagram,
+                                   int slot);
 };

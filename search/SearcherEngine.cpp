@@ -179,15 +179,33 @@ void SearcherEngine::PacketLoop(int slot) {
         if (m_stopFlags[slot].load() != 0 || result != net::PacketReceiver::Result::Datagram)
             break; // a failed packet socket leaves the UDP socket receiving
         const net::Arrival arrival{{d.source, d.sourcePort}, true, m_filters[slot].ifindex, d.destination};
-        if (d.payload.empty() || d.payload.size() > datagram.size() || !Accepts(slot, arrival))
+        if (!Accepts(slot, arrival))
             continue;
-        if (SecondCopy(slot, true, arrival.from, d.payload))
+        // The UDP socket keeps the head of an oversized datagram: the pair is found by that head.
+        const bool tooLong = d.payload.size() > datagram.size();
+        const std::span<const std::uint8_t> head = tooLong ? d.payload.first(datagram.size()) : d.payload;
+        if (SecondCopy(slot, true, arrival.from, head))
             continue;
         std::fill(datagram.begin(), datagram.end(), std::uint8_t{0});
-        std::copy(d.payload.begin(), d.payload.end(), datagram.begin());
-        m_protocol.handleDatagram(*this, std::span<const std::uint8_t>(datagram.data(), d.payload.size()),
-                                  slot);
+        std::copy(head.begin(), head.end(), datagram.begin());
+        Take(slot, std::span<const std::uint8_t>(datagram.data(), head.size()), tooLong);
     }
+}
+
+void SearcherEngine::Take(int slot, std::span<const std::uint8_t> datagram, bool tooLong) {
+    SlotTraffic& traffic = m_traffic[slot];
+    traffic.arrived.fetch_add(1);
+    // An oversized datagram is dropped; only a failure of the socket itself ends the receiver, or any
+    // host could blind an interface with one datagram. So is an empty one.
+    if (tooLong) {
+        traffic.Count(DatagramKind::TooLong);
+        return;
+    }
+    if (datagram.empty()) {
+        traffic.Count(DatagramKind::TooShort);
+        return;
+    }
+    traffic.Count(m_protocol.handleDatagram(*this, datagram, slot));
 }
 
 bool SearcherEngine::BuildAddressList() {
@@ -334,14 +352,12 @@ void SearcherEngine::ReceiveLoop(int slot) {
         }
         for (std::size_t i = 0; i < batch.Size() && m_stopFlags[slot].load() == 0; ++i) {
             const net::DatagramBatch::Entry& d = batch[i];
-            // An oversized datagram is dropped; only a failure of the socket itself ends the
-            // receiver, or any host could blind an interface with one datagram. An empty datagram,
-            // or one that belongs to another address or interface, is dropped too.
-            if (d.truncated || d.bytes.empty() || !Accepts(slot, d.arrival))
+            // A datagram that belongs to another address or interface is not this slot's.
+            if (!Accepts(slot, d.arrival))
                 continue;
             if (m_hasPacketSocket[slot].load() && SecondCopy(slot, false, d.arrival.from, d.bytes))
                 continue;
-            m_protocol.handleDatagram(*this, d.bytes, slot);
+            Take(slot, d.bytes, d.truncated);
         }
     } while (m_stopFlags[slot].load() == 0);
 }

@@ -19,6 +19,7 @@
 #include "recvhelper/PacketSockets.h"
 #include "search/SearchProtocol.h"
 #include "search/SearchReplyCallback.h"
+#include "search/SlotTraffic.h"
 
 // The engine that CDhSearcher and CMoiSearcher share: one UDP socket and one receiver thread per
 // local IPv4 address (a slot, at most kMaxSlots), search bursts and set requests sent out of every
@@ -77,6 +78,9 @@ class SearcherEngine {
     // Per slot: replies that arrived both by the UDP socket and by the packet socket, each pair
     // handed on once and counted here once.
     std::array<std::atomic<std::uint32_t>, kMaxSlots> m_bothWays{};
+    // Per slot: every datagram that reached the slot, once, and what it was. Kept for the
+    // searcher's life (a new search adds to them).
+    std::array<SlotTraffic, kMaxSlots> m_traffic;
 
   protected:
     explicit SearcherEngine(const SearchProtocol& protocol);
@@ -97,6 +101,9 @@ class SearcherEngine {
     bool Accepts(int slot, const net::Arrival& arrival) const;
     void AttachPacketSockets();
     void PacketLoop(int slot);
+    // Counts one datagram of slot that is not the second copy of another, and hands it to the
+    // protocol unless it is empty or was longer than the receive buffer.
+    void Take(int slot, std::span<const std::uint8_t> datagram, bool tooLong);
     // True when this datagram is the second copy of one that came the other way moments ago.
     bool SecondCopy(int slot, bool viaPacket, const net::Endpoint& from,
                     std::span<const std::uint8_t> payload);

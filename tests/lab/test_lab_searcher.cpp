@@ -395,6 +395,14 @@ TEST_F(SearcherLab, EmptyAndOversizedDatagramsAreDropped) {
     EXPECT_EQ(dh.m_stopFlags[0].load(), 0); // the receiver still runs
     cam.Send("10.1.0.1", port, DhReply("still-there"));
     EXPECT_EQ(log.WaitFor(3).size(), 3u);
+
+    // Once the receivers are joined the slot's counters are final: every datagram once, by kind.
+    dh.Stop();
+    const SlotTraffic& traffic = dh.m_traffic[0];
+    EXPECT_EQ(traffic.arrived.load(), 7u);
+    EXPECT_EQ(traffic.Of(DatagramKind::TooShort), 2u);
+    EXPECT_EQ(traffic.Of(DatagramKind::TooLong), 2u);
+    EXPECT_EQ(traffic.Of(DatagramKind::SearchReply), 3u);
 }
 
 // Stop wakes receivers blocked in their receive and joins them: once it returns, no callback runs,

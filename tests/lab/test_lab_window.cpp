@@ -889,10 +889,12 @@ class ReplyPathWindowLab : public WindowLab {
         lab.SetReversePathFilter("", rpFilter);
         if (firewall)
             lab.AddFirewall("", true);
-        lab.StartCamsim("cams", {"--camera", "proto=dh,ip=10.0.0.5,p2p=FAR"});
+        sim = lab.StartCamsim("cams", {"--camera", "proto=dh,ip=10.0.0.5,p2p=FAR"});
         OpenWindow();
         return pcIf;
     }
+
+    lab::Lab::Camsim sim;
 };
 
 // No packet socket: neither the receive helper nor the capability.
@@ -967,6 +969,19 @@ TEST_F(ReplyPathWindowLab, AReplyThatComesBothWaysIsOneCamera) {
         pairs += n.load();
     EXPECT_GE(pairs, 1u);
     EXPECT_TRUE(boxes.Texts().empty());
+
+    // Each reply the camera sent arrived once, whichever way it came first. Stopped, the receivers
+    // count no more.
+    window->DhSearcher()->Stop();
+    std::size_t replies = 0;
+    for (const std::string& line : lab::Lab::ReadLines(sim.log))
+        replies += line.find("proto=DH cmd=0x0101") != std::string::npos ? 1 : 0;
+    std::uint64_t arrived = 0;
+    for (const SlotTraffic& t : window->DhSearcher()->m_traffic) {
+        arrived += t.arrived.load();
+        EXPECT_EQ(t.arrived.load(), t.Of(DatagramKind::SearchReply));
+    }
+    EXPECT_EQ(arrived, replies);
 }
 
 } // namespace

@@ -1,12 +1,18 @@
 // tavlin-scan explain end to end: addresses and their slots (and those that get none), interfaces that
 // are down, what each slot sent and what became of the replies, and the command for a camera outside.
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/lab/ScanRun.h"
 #include "tools/lab/Lab.h"
+#include "tools/lab/UdpPeer.h"
 
 namespace {
 
@@ -69,6 +75,122 @@ TEST(ScanExplainLab, ShowsSlotsCountsAndTheCommandForACameraOutside) {
         HasLine(run.output, {"FAR1 at 172.16.5.5", "(DH, slot 0 on " + pcIf + "): tavlin-scan match FAR1"}))
         << run.output;
     EXPECT_FALSE(HasLine(run.output, {"tavlin-scan match NEAR2"})) << "a camera in the subnet needs no move";
+}
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+// A DH search reply: header, then the 320-byte record with the address text at its start.
+Bytes DhReply(const std::string& ip) {
+    Bytes d{0x44, 0x48, 0x01, 0x08};
+    d.resize(4 + 320, 0);
+    std::copy(ip.begin(), ip.end(), d.begin() + 4);
+    return d;
+}
+
+// An MO_I datagram: the 23-byte header (command and declared length little-endian), then payload.
+Bytes MoiDatagram(std::uint16_t command, std::uint32_t declared, const Bytes& payload) {
+    Bytes d{
+        0x4D, 0x4F, 0x5F, 0x49, static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(command >> 8)};
+    d.resize(15, 0);
+    for (int i = 0; i < 4; ++i)
+        d.push_back(static_cast<std::uint8_t>(declared >> (8 * i)));
+    d.resize(23, 0);
+    d.insert(d.end(), payload.begin(), payload.end());
+    return d;
+}
+
+// A 65-byte MO_I search reply payload naming the address a.b.c.d.
+Bytes MoiPayload(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    Bytes p(65, 0);
+    p[34] = a;
+    p[35] = b;
+    p[36] = c;
+    p[37] = d;
+    return p;
+}
+
+// A host that answers the first search of each protocol with good replies, repeated ones and
+// malformed datagrams of every kind; explain --json must count each exactly.
+TEST(ScanExplainLab, CountsEveryDatagramPerSlotByWhatItWas) {
+    lab::Lab lab;
+    lab.AddHost("rogue");
+    const std::string pcIf = lab.Link("rogue", "10.0.0.1/24", "10.0.0.9/24");
+    const lab::UdpPeer dhPeer = lab.InHost("rogue", [] { return lab::UdpPeer(8600); });
+    const lab::UdpPeer moiPeer = lab.InHost("rogue", [] { return lab::UdpPeer(10000); });
+
+    const std::string outFile = lab.Dir() + "/explain.json";
+    const int pid = lab.Spawn("", {TAVLIN_SCAN_PATH, "explain", "--json", "--wait", "1"}, outFile);
+
+    const auto dhSearch = dhPeer.Receive(10s);
+    ASSERT_TRUE(dhSearch.has_value());
+    const Bytes dhSent[] = {
+        DhReply("10.0.0.50"),
+        DhReply("10.0.0.50"),                // the same camera again: a duplicate
+        Bytes{},                             // too short
+        Bytes{0x44, 0x48, 0x01},             // too short: no whole command
+        Bytes(1500, 0x44),                   // too long for the receive buffer
+        Bytes{0x58, 0x59, 0x01, 0x08, 0, 0}, // wrong header
+        Bytes{0x44, 0x48, 0x03, 0x08, 0, 0}, // unknown command
+    };
+    for (const Bytes& d : dhSent)
+        dhPeer.Send(dhSearch->from, dhSearch->fromPort, d);
+
+    const auto moiSearch = moiPeer.Receive(10s);
+    ASSERT_TRUE(moiSearch.has_value());
+    const Bytes moiSent[] = {
+        MoiDatagram(1, 65, MoiPayload(10, 0, 0, 60)),
+        MoiDatagram(1, 65, MoiPayload(10, 0, 0, 60)), // duplicates
+        MoiDatagram(1, 65, MoiPayload(10, 0, 0, 60)),
+        Bytes(10, 0x4D),                              // too short for the header
+        MoiDatagram(1, 64, MoiPayload(10, 0, 0, 61)), // declares less than follows: wrong length
+        MoiDatagram(2, 65, MoiPayload(10, 0, 0, 62)), // unknown command
+        DhReply("10.0.0.63"),                         // wrong header
+    };
+    for (const Bytes& d : moiSent)
+        moiPeer.Send(moiSearch->from, moiSearch->fromPort, d);
+
+    const auto status = lab.WaitExit(pid, 60s);
+    ASSERT_TRUE(status.has_value());
+    std::ifstream in(outFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_EQ(*status, 0) << text.str();
+    const auto report = nlohmann::json::parse(text.str());
+
+    struct Expected {
+        const char* protocol;
+        std::uint64_t arrived, searchReplies, accepted, duplicates;
+        std::uint64_t tooShort, tooLong, wrongHeader, unknownCommand, wrongLength;
+    };
+    const Expected expected[] = {
+        {"DH", 7, 2, 1, 1, 2, 1, 1, 1, 0},
+        {"MO_I", 7, 3, 1, 2, 1, 0, 1, 1, 1},
+    };
+    ASSERT_EQ(report["slots"].size(), 2u) << text.str();
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.protocol);
+        const nlohmann::json* slot = nullptr;
+        for (const auto& s : report["slots"])
+            if (s["protocol"] == e.protocol)
+                slot = &s;
+        ASSERT_NE(slot, nullptr) << text.str();
+        EXPECT_EQ((*slot)["slot"], 0);
+        EXPECT_EQ((*slot)["interface"], pcIf);
+        EXPECT_EQ((*slot)["arrived"], e.arrived);
+        EXPECT_EQ((*slot)["search_replies"], e.searchReplies);
+        EXPECT_EQ((*slot)["set_replies"], 0);
+        EXPECT_EQ((*slot)["accepted"], e.accepted);
+        EXPECT_EQ((*slot)["duplicates"], e.duplicates);
+        EXPECT_EQ((*slot)["over_row_cap"], 0);
+        const auto& m = (*slot)["malformed"];
+        EXPECT_EQ(m["too_short"], e.tooShort);
+        EXPECT_EQ(m["too_long"], e.tooLong);
+        EXPECT_EQ(m["wrong_header"], e.wrongHeader);
+        EXPECT_EQ(m["unknown_command"], e.unknownCommand);
+        EXPECT_EQ(m["wrong_length"], e.wrongLength);
+    }
+    EXPECT_EQ(report["cameras"], 2);
 }
 
 } // namespace

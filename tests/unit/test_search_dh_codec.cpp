@@ -53,25 +53,42 @@ struct CheckCase {
     Bytes datagram;
     DhVerdict verdict;
     std::uint32_t code;
+    DatagramKind kind; // what the slot's counters call it
 };
 
 TEST(DhCodec, CheckTable) {
+    Bytes setNak = Packet({0x44, 0x48, 0x02, 0x08}, 328);
+    setNak[326] = 0x80; // a set reply whose status is not the acknowledgement
     const CheckCase cases[] = {
         {"full search reply", Packet({0x44, 0x48, 0x01, 0x08, 0x31, 0x39}, 324), DhVerdict::SearchReply,
-         0x39310801},
-        {"bytes swapped", Packet({0x48, 0x44, 0x01, 0x08}, 324), DhVerdict::Drop, 0},
-        {"search request echoed", Packet({0x44, 0x48, 0x01, 0x01}, 4), DhVerdict::Drop, 0},
-        {"set request echoed", Packet({0x44, 0x48, 0x02, 0x01}, 324), DhVerdict::Drop, 0},
-        {"unknown command", Packet({0x44, 0x48, 0x03, 0x08}, 324), DhVerdict::Drop, 0},
-        {"command byte order swapped", Packet({0x44, 0x48, 0x08, 0x01}, 324), DhVerdict::Drop, 0},
-        {"one byte", Packet({0x44}, 1), DhVerdict::Drop, 0},
+         0x39310801, DatagramKind::SearchReply},
+        {"bytes swapped", Packet({0x48, 0x44, 0x01, 0x08}, 324), DhVerdict::Drop, 0,
+         DatagramKind::WrongHeader},
+        {"search request echoed", Packet({0x44, 0x48, 0x01, 0x01}, 4), DhVerdict::Drop, 0,
+         DatagramKind::UnknownCommand},
+        {"set request echoed", Packet({0x44, 0x48, 0x02, 0x01}, 324), DhVerdict::Drop, 0,
+         DatagramKind::UnknownCommand},
+        {"unknown command", Packet({0x44, 0x48, 0x03, 0x08}, 324), DhVerdict::Drop, 0,
+         DatagramKind::UnknownCommand},
+        {"command byte order swapped", Packet({0x44, 0x48, 0x08, 0x01}, 324), DhVerdict::Drop, 0,
+         DatagramKind::UnknownCommand},
+        {"empty", Bytes{}, DhVerdict::Drop, 0, DatagramKind::TooShort},
+        {"one byte", Packet({0x44}, 1), DhVerdict::Drop, 0, DatagramKind::TooShort},
+        {"magic and half a command", Packet({0x44, 0x48, 0x01}, 3), DhVerdict::Drop, 0,
+         DatagramKind::TooShort},
+        {"three bytes of garbage", Packet({0x00, 0xFF, 0x7F}, 3), DhVerdict::Drop, 0, DatagramKind::TooShort},
+        {"header only of a reply", Packet({0x44, 0x48, 0x01, 0x08}, 4), DhVerdict::SearchReply, 0x0801,
+         DatagramKind::SearchReply},
         {"oversized reply still a reply", Packet({0x44, 0x48, 0x01, 0x08}, 1400), DhVerdict::SearchReply,
-         0x0801},
+         0x0801, DatagramKind::SearchReply},
+        {"set reply without the acknowledgement", setNak, DhVerdict::Drop, 0, DatagramKind::SetReply},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const DhCheckResult r = CheckDhDatagram(c.datagram);
         EXPECT_EQ(r.verdict, c.verdict);
+        EXPECT_STREQ(DatagramKindName(r.kind), DatagramKindName(c.kind));
+        EXPECT_EQ(IsMalformed(r.kind), c.verdict == DhVerdict::Drop && c.kind != DatagramKind::SetReply);
         if (c.verdict == DhVerdict::SearchReply) {
             EXPECT_EQ(r.code, c.code);
             EXPECT_EQ(r.code & 0xFFFF, DH_CMD_SEARCH_REPLY);
@@ -86,6 +103,7 @@ TEST(DhCodec, SetReplyStatus) {
     ack[324] = 0x00;
     ack[325] = 0x80;
     EXPECT_EQ(CheckDhDatagram(ack).verdict, DhVerdict::SetAck);
+    EXPECT_EQ(CheckDhDatagram(ack).kind, DatagramKind::SetReply);
 
     Bytes other = Packet({0x44, 0x48, 0x02, 0x08}, 328);
     other[326] = 0x80; // 0x00800000, not the acknowledgement

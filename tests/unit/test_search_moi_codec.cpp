@@ -127,25 +127,32 @@ TEST(MoiCodec, CheckTable) {
     struct Case {
         const char* name;
         Bytes datagram;
-        bool accepted;
+        DatagramKind kind; // what the slot's counters call it; accepted when SearchReply
     };
     const Case cases[] = {
-        {"reply, length 65", Concat(Header(1, 65), payload), true},
-        {"reply, length 64", Concat(Header(1, 64), payload), false},
-        {"reply, length 1000", Concat(Header(1, 1000), payload), true},
-        {"command 0", Concat(Header(0, 65), payload), false},
-        {"command 2", Concat(Header(2, 65), payload), false},
-        {"command 0x0101", Concat(Header(0x0101, 65), payload), false},
-        {"bare header, length 0", Header(1, 0), true},
-        {"wrong magic", WithByte(Concat(Header(1, 65), payload), 2, 0x2D), false},
-        {"magic in lower case", WithByte(Concat(Header(1, 65), payload), 0, 0x6D), false},
-        {"22 bytes", Prefix(Header(1, 0), 22), false},
+        {"reply, length 65", Concat(Header(1, 65), payload), DatagramKind::SearchReply},
+        {"reply, length 64", Concat(Header(1, 64), payload), DatagramKind::WrongLength},
+        {"reply, length 0", Concat(Header(1, 0), payload), DatagramKind::WrongLength},
+        {"reply, length 1000", Concat(Header(1, 1000), payload), DatagramKind::SearchReply},
+        {"command 0", Concat(Header(0, 65), payload), DatagramKind::UnknownCommand},
+        {"command 2", Concat(Header(2, 65), payload), DatagramKind::UnknownCommand},
+        {"command 0x0101", Concat(Header(0x0101, 65), payload), DatagramKind::UnknownCommand},
+        {"bare header, length 0", Header(1, 0), DatagramKind::SearchReply},
+        {"wrong magic", WithByte(Concat(Header(1, 65), payload), 2, 0x2D), DatagramKind::WrongHeader},
+        {"magic in lower case", WithByte(Concat(Header(1, 65), payload), 0, 0x6D), DatagramKind::WrongHeader},
+        {"DH reply on the MO_I port", Concat(Bytes{0x44, 0x48, 0x01, 0x08}, Bytes(320, 0)),
+         DatagramKind::WrongHeader},
+        {"22 bytes", Prefix(Header(1, 0), 22), DatagramKind::TooShort},
+        {"magic only", Prefix(Header(1, 0), 4), DatagramKind::TooShort},
+        {"empty", Bytes{}, DatagramKind::TooShort},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const MoiCheckResult r = CheckMoiDatagram(c.datagram);
-        EXPECT_EQ(r.accepted, c.accepted);
-        if (c.accepted) {
+        EXPECT_EQ(r.accepted, c.kind == DatagramKind::SearchReply);
+        EXPECT_STREQ(DatagramKindName(r.kind), DatagramKindName(c.kind));
+        EXPECT_EQ(IsMalformed(r.kind), !r.accepted);
+        if (r.accepted) {
             EXPECT_EQ(r.code, 1u);
             EXPECT_EQ(r.length, 65);
             EXPECT_EQ(r.payload, c.datagram.data() + 23);

@@ -1,0 +1,25 @@
+#include "search/SlotTraffic.h"
+
+const char* DatagramKindName(DatagramKind kind) {
+    switch (kind) {
+    case DatagramKind::SearchReply:
+        return "search_reply";
+    case DatagramKind::SetReply:
+        return "set_reply";
+    case DatagramKind::TooShort:
+        return "too_short";
+    case DatagramKind::TooLong:
+        return "too_long";
+    case DatagramKind::WrongHeader:
+        return "wrong_header";
+    case DatagramKind::UnknownCommand:
+        return "unknown_command";
+    case DatagramKind::WrongLength:
+        return "wrong_length";
+    }
+    return "unknown";
+}
+
+bool IsMalformed(DatagramKind kind) {
+    return kind != DatagramKind::SearchReply && kind != DatagramKind::SetReply;
+}
