@@ -49,11 +49,27 @@ double CpuSeconds() {
            static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
+// The calling thread's time on a CPU and time runnable but waiting for one, in ns (scheduler statistics).
+struct SchedTimes {
+    long long runNs = 0;
+    long long waitNs = 0;
+};
+SchedTimes ThreadSchedTimes() {
+    SchedTimes t;
+    if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        if (std::fscanf(f, "%lld %lld", &t.runNs, &t.waitNs) != 2)
+            t = {};
+        std::fclose(f);
+    }
+    return t;
+}
+
 long long Ms(Clock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
 
-// One case, in this (child) process: prints "rows,floor_ms,last_ms,cpu_per_1000,replies,over_cap,stall_ms".
+// One case, in this (child) process: prints
+// "rows,floor_ms,last_ms,cpu_per_1000,replies,over_cap,stall_ms,stall_run_ms,stall_wait_ms".
 int RunCase(const Case& c) {
     lab::Lab lab;
     for (int i = 0; i < c.interfaces; ++i) {
@@ -73,10 +89,19 @@ int RunCase(const Case& c) {
     // The longest time the UI thread went without serving its loop, once the bursts are sent.
     QElapsedTimer sinceTick;
     qint64 longestStall = 0;
+    // During the longest stall: how long the UI thread ran, and how long it was ready but had no CPU.
+    SchedTimes atTick, inStall;
     QTimer probe;
     probe.setInterval(kStallProbeMs);
-    QObject::connect(&probe, &QTimer::timeout,
-                     [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 gap = sinceTick.restart();
+        const SchedTimes now = ThreadSchedTimes();
+        if (gap > longestStall) {
+            longestStall = gap;
+            inStall = {now.runNs - atTick.runNs, now.waitNs - atTick.waitNs};
+        }
+        atTick = now;
+    });
 
     const double cpuBefore = CpuSeconds();
     const auto start = Clock::now();
@@ -84,6 +109,7 @@ int RunCase(const Case& c) {
     window.Create(); // searches at once (the bursts), as the program does at start
     const auto searched = Clock::now();
     sinceTick.start();
+    atTick = ThreadSchedTimes();
     probe.start();
     auto last = searched;
     int rows = 0;
@@ -102,10 +128,10 @@ int RunCase(const Case& c) {
     const double cpu = CpuSeconds() - cpuBefore;
     const CameraModel::SlotCounts total = window.Cameras()->Model().Counters().Total();
     const std::uint64_t replies = total.accepted + total.duplicates + total.overCap;
-    std::printf("%d,%lld,%lld,%.1f,%llu,%llu,%lld\n", rows, Ms(searched - start), Ms(last - start),
+    std::printf("%d,%lld,%lld,%.1f,%llu,%llu,%lld,%lld,%lld\n", rows, Ms(searched - start), Ms(last - start),
                 replies > 0 ? cpu * 1e6 / static_cast<double>(replies) : 0.0,
                 static_cast<unsigned long long>(replies), static_cast<unsigned long long>(total.overCap),
-                static_cast<long long>(longestStall));
+                static_cast<long long>(longestStall), inStall.runNs / 1000000, inStall.waitNs / 1000000);
     std::fflush(stdout);
     const std::string rm = std::string("rm -rf ") + dir;
     return std::system(rm.c_str()) == 0 ? 0 : 1;
@@ -188,14 +214,15 @@ int main(int argc, char** argv) {
     std::ofstream csv(csvPath);
     csv << "kind,cameras,spread_ms,interfaces,listed,listed_pct,bursts_floor_ms,last_row_ms,cpu_ms_per_1000_"
            "replies,"
-           "replies,over_cap,longest_stall_ms,peak_rss_mb\n";
-    std::printf("%-6s %7s %6s %3s | %7s %6s | %6s %7s | %9s %8s %8s | %7s %8s\n", "kind", "cameras", "spread",
-                "if", "listed", "%", "floor", "last", "cpu/1000", "replies", "overcap", "stall", "peakMB");
-    std::printf("%-6s %7s %6s %3s | %7s %6s | %6s %7s | %9s %8s %8s | %7s %8s\n", "", "", "ms", "", "", "",
-                "ms", "row ms", "ms", "", "", "ms", "");
+           "replies,over_cap,longest_stall_ms,stall_run_ms,stall_wait_ms,peak_rss_mb\n";
+    std::printf("%-6s %7s %6s %3s | %7s %6s | %6s %7s | %9s %8s %8s | %6s %5s %5s | %7s\n", "kind", "cameras",
+                "spread", "if", "listed", "%", "floor", "last", "cpu/1000", "replies", "overcap", "stall",
+                "run", "wait", "peakMB");
+    std::printf("%-6s %7s %6s %3s | %7s %6s | %6s %7s | %9s %8s %8s | %6s %5s %5s | %7s\n", "", "", "ms", "",
+                "", "", "ms", "row ms", "ms", "", "", "ms", "ms", "ms", "");
     const auto report = [&](const char* kind, const Case& c, const Result& r) {
         const std::vector<std::string> f = Split(r.line);
-        if (f.size() != 7) {
+        if (f.size() != 9) {
             std::printf("%-6s %7d %6d %3d | case failed: '%s'\n", kind, c.cameras, c.spreadMs, c.interfaces,
                         r.line.c_str());
             return;
@@ -204,13 +231,14 @@ int main(int argc, char** argv) {
         const double pct = 100.0 * listed / std::min(c.cameras, 65536);
         const double cpuPer1000Ms = std::atof(f[3].c_str()); // µs per reply is ms per 1000 replies
         const double peakMb = static_cast<double>(r.peakKb) / 1024.0;
-        std::printf("%-6s %7d %6d %3d | %7d %5.1f%% | %6s %7s | %9.2f %8s %8s | %7s %8.1f\n", kind, c.cameras,
-                    c.spreadMs, c.interfaces, listed, pct, f[1].c_str(), f[2].c_str(), cpuPer1000Ms,
-                    f[4].c_str(), f[5].c_str(), f[6].c_str(), peakMb);
+        std::printf("%-6s %7d %6d %3d | %7d %5.1f%% | %6s %7s | %9.2f %8s %8s | %6s %5s %5s | %7.1f\n", kind,
+                    c.cameras, c.spreadMs, c.interfaces, listed, pct, f[1].c_str(), f[2].c_str(),
+                    cpuPer1000Ms, f[4].c_str(), f[5].c_str(), f[6].c_str(), f[7].c_str(), f[8].c_str(),
+                    peakMb);
         std::fflush(stdout);
         csv << kind << ',' << c.cameras << ',' << c.spreadMs << ',' << c.interfaces << ',' << listed << ','
             << pct << ',' << f[1] << ',' << f[2] << ',' << f[3] << ',' << f[4] << ',' << f[5] << ',' << f[6]
-            << ',' << peakMb << '\n';
+            << ',' << f[7] << ',' << f[8] << ',' << peakMb << '\n';
     };
     for (const Case& c : cases)
         report("scale", c, Spawn("/proc/self/exe", c));

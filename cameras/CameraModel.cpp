@@ -21,6 +21,8 @@ CameraModel::CameraModel() : CameraModel(Hooks{}) {}
 CameraModel::CameraModel(Hooks hooks) : m_hooks(std::move(hooks)) {
     if (!m_hooks.readTable)
         m_hooks.readTable = [](net::IpAddrTable& table) { return net::GetIpAddrTable(table); };
+    // Buckets for every address the list may know: the set never rehashes under the lock.
+    m_known.reserve(kMaxRows);
 }
 
 CameraModel::~CameraModel() = default;
@@ -47,7 +49,12 @@ CameraModel::Handed CameraModel::Submit(const CameraInfo& info, int slot, int dh
         }
         ++counts.accepted;
         wake = m_waiting.empty();
-        m_waiting.push_back({info, slot, dhProtocol});
+        if (wake || m_waiting.back()->size == kBlockSize) {
+            m_waiting.push_back(std::make_unique_for_overwrite<Block>());
+            m_waiting.back()->size = 0;
+        }
+        Block& block = *m_waiting.back();
+        block.items[block.size++] = {info, slot, dhProtocol};
         m_known.insert(std::move(ip));
     }
     if (wake && m_hooks.wake)
@@ -55,23 +62,30 @@ CameraModel::Handed CameraModel::Submit(const CameraInfo& info, int slot, int dh
     return Handed::Queued;
 }
 
+std::size_t CameraModel::CountOf(const Blocks& blocks) {
+    // Every block but the last is full.
+    return blocks.empty() ? 0 : (blocks.size() - 1) * kBlockSize + blocks.back()->size;
+}
+
 std::size_t CameraModel::AddWaiting(std::size_t maxRows) {
-    if (m_batchNext >= m_batch.size()) {
-        m_batch.clear();
+    if (m_batchNext >= m_batchSize) {
+        m_batch.clear(); // freed here, outside the lock
         m_batchNext = 0;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_batch.swap(m_waiting);
         }
-        if (m_batch.empty())
+        m_batchSize = CountOf(m_batch);
+        if (m_batchSize == 0)
             return 0;
         // One read of the interface table serves the whole batch.
         auto table = std::make_unique<net::IpAddrTable>();
         m_batchTable = m_hooks.readTable(*table) ? std::move(table) : nullptr;
     }
     std::size_t added = 0;
-    while (added < maxRows && m_batchNext < m_batch.size()) {
-        const Waiting& w = m_batch[m_batchNext++];
+    while (added < maxRows && m_batchNext < m_batchSize) {
+        const Waiting& w = m_batch[m_batchNext / kBlockSize]->items[m_batchNext % kBlockSize];
+        ++m_batchNext;
         CameraRow& row = m_rows.emplace_back();
         std::memset(&row.item, 0, sizeof row.item);
         row.item.info = w.info;
@@ -90,17 +104,19 @@ bool CameraModel::HasWaiting() const {
 
 std::size_t CameraModel::WaitingCount() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_waiting.size() + (m_batch.size() - m_batchNext);
+    return CountOf(m_waiting) + (m_batchSize - m_batchNext);
 }
 
 void CameraModel::Clear() {
+    Blocks dropped; // freed after the lock is released
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_waiting.clear();
+        dropped.swap(m_waiting);
         m_known.clear();
     }
     m_batch.clear();
     m_batchNext = 0;
+    m_batchSize = 0;
     m_batchTable.reset();
     m_rows.clear();
 }

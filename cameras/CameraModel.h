@@ -97,17 +97,28 @@ class CameraModel {
         int slot;
         int dhProtocol;
     };
+    // Waiting replies are kept in blocks of fixed size, never moved once queued: queueing one under
+    // the lock costs the same at the first reply and at the 65,536th (a growing vector copied every
+    // waiting reply under the lock as it grew, and the UI thread waited for it).
+    static constexpr std::size_t kBlockSize = 128;
+    struct Block {
+        std::array<Waiting, kBlockSize> items;
+        std::size_t size;
+    };
+    using Blocks = std::vector<std::unique_ptr<Block>>;
+    static std::size_t CountOf(const Blocks& blocks);
     SlotCounts& CountsOf(int slot, int dhProtocol);
 
     Hooks m_hooks;
     mutable std::mutex m_lock;
     // Guarded by m_lock.
-    std::vector<Waiting> m_waiting;
+    Blocks m_waiting;
     std::unordered_set<std::string> m_known; // listed, waiting or in the batch being added
     Counts m_counts;
     // Owner only.
-    std::vector<Waiting> m_batch;
-    std::size_t m_batchNext = 0;
+    Blocks m_batch;
+    std::size_t m_batchNext = 0; // index over the batch's blocks in order
+    std::size_t m_batchSize = 0;
     std::unique_ptr<net::IpAddrTable> m_batchTable; // nullptr: the table could not be read
     std::deque<CameraRow> m_rows;                   // a deque keeps items in place as rows are added
 };

@@ -95,6 +95,32 @@ TEST(CameraModel, FirstReplyWinsInArrivalOrder) {
     EXPECT_EQ(model.Counters().Total().accepted, 0u);
 }
 
+TEST(CameraModel, ManyRepliesTakenInOddSlicesKeepArrivalOrderAndCounts) {
+    // More replies than one hand-over holds, each followed by a duplicate, taken in slices that end
+    // anywhere, with more arriving while a batch is in hand.
+    CameraModel model(FakeHost{}.Hooks());
+    constexpr std::size_t kFirst = 1000, kMore = 300, kSlice = 37;
+    for (std::size_t i = 0; i < kFirst; ++i) {
+        model.Submit(Camera(Numbered(static_cast<int>(i))), 0, 1);
+        model.Submit(Camera(Numbered(static_cast<int>(i / 2))), 0, 1);
+    }
+    std::size_t taken = model.AddWaiting(kSlice);
+    EXPECT_EQ(taken, kSlice);
+    for (std::size_t i = kFirst; i < kFirst + kMore; ++i)
+        model.Submit(Camera(Numbered(static_cast<int>(i))), 0, 1);
+    EXPECT_EQ(model.WaitingCount(), kFirst + kMore - kSlice);
+    while (std::size_t n = model.AddWaiting(kSlice)) {
+        taken += n;
+        ASSERT_EQ(model.WaitingCount(), kFirst + kMore - taken);
+    }
+    ASSERT_EQ(model.RowCount(), kFirst + kMore);
+    std::size_t outOfPlace = 0;
+    for (std::size_t row = 0; row < model.RowCount(); ++row)
+        outOfPlace += IpOf(model, row) != Numbered(static_cast<int>(row)) ? 1 : 0;
+    EXPECT_EQ(outOfPlace, 0u);
+    EXPECT_EQ(model.Counters().Total().duplicates, kFirst);
+}
+
 TEST(CameraModel, InterfaceTableReadOncePerBatch) {
     FakeHost host;
     CameraModel model(host.Hooks());
