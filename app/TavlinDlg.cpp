@@ -6,13 +6,13 @@
 #include <span>
 
 #include "app/AboutDlg.h"
-#include "app/ReplyPathWarning.h"
 #include "cameras/CameraRules.h"
 #include "config/ApplySettings.h"
 #include "config/BaseParamDlg.h"
 #include "config/IpMatch.h"
 #include "config/NetCfgDlg.h"
 #include "i18n/LanguageSetting.h"
+#include "i18n/ReplyPathWarning.h"
 #include "platform/host/SettingsPath.h"
 #include "platform/host/Shell.h"
 #include "platform/net/IpAddrTable.h"

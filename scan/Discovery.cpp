@@ -6,6 +6,7 @@
 
 #include <net/if.h>
 
+#include "recvhelper/PacketSockets.h"
 #include "search/DhCodec.h"
 #include "search/MoiCodec.h"
 
@@ -39,11 +40,18 @@ std::unique_ptr<net::IpAddrTable> Discovery::SearchTable() const {
 }
 
 bool Discovery::Start() {
+    // As the window does: each slot also receives by a packet socket where the process holds
+    // CAP_NET_RAW or the receive helper hands one over, so that replies the reverse-path filter or a
+    // firewall drops still arrive.
+    const auto opener = [](const std::vector<recvhelper::PacketSocketRequest>& requests) {
+        return recvhelper::OpenPacketSockets(requests, recvhelper::DefaultHelperPath());
+    };
     bool any = false;
     if (m_options.dh) {
         m_dh = std::make_unique<CDhSearcher>();
         m_dh->m_callback = &Discovery::OnDhReply;
         m_dh->m_context = this;
+        m_dh->m_packetSocketOpener = opener;
         m_dh->InitWithTable(SearchTable());
         any = any || !m_dh->m_addresses.empty();
     }
@@ -51,6 +59,7 @@ bool Discovery::Start() {
         m_moi = std::make_unique<CMoiSearcher>();
         m_moi->m_callback = &Discovery::OnMoiReply;
         m_moi->m_context = this;
+        m_moi->m_packetSocketOpener = opener;
         m_moi->InitWithTable(SearchTable());
         any = any || !m_moi->m_addresses.empty();
     }

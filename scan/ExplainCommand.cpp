@@ -1,6 +1,8 @@
 #include "scan/ExplainCommand.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -11,8 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "i18n/ReplyPathTexts.h"
+#include "i18n/ReplyPathWarning.h"
 #include "platform/host/CodePage.h"
+#include "platform/net/HostFirewall.h"
 #include "platform/net/InetAddr.h"
+#include "platform/net/ReversePath.h"
+#include "recvhelper/HelperStatus.h"
+#include "recvhelper/PacketSockets.h"
 #include "scan/Discovery.h"
 #include "scan/ExitStatus.h"
 #include "scan/TextTable.h"
@@ -123,6 +131,109 @@ Json Slots(Discovery& discovery) {
     return rows;
 }
 
+// The searchers that ran, each once.
+std::vector<const SearcherEngine*> Searchers(Discovery& discovery) {
+    std::vector<const SearcherEngine*> searchers;
+    if (discovery.Dh() != nullptr)
+        searchers.push_back(discovery.Dh());
+    if (discovery.Moi() != nullptr)
+        searchers.push_back(discovery.Moi());
+    return searchers;
+}
+
+// The slots' interfaces, each once, in slot order.
+std::vector<std::string> SlotInterfaces(Discovery& discovery) {
+    std::vector<std::string> names;
+    for (const SearcherEngine* searcher : Searchers(discovery)) {
+        const auto slots = std::min<std::size_t>(searcher->m_addresses.size(), kMaxSlots);
+        for (std::size_t k = 0; k < slots; ++k) {
+            const std::string name = SlotInterface(*searcher, k);
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// True when every open slot on interfaceName receives by a packet socket too.
+bool PacketSocketsOn(Discovery& discovery, const std::string& interfaceName) {
+    bool any = false;
+    for (const SearcherEngine* searcher : Searchers(discovery)) {
+        const auto slots = std::min<std::size_t>(searcher->m_addresses.size(), kMaxSlots);
+        for (std::size_t k = 0; k < slots; ++k) {
+            if (!searcher->m_sockets[k].IsOpen() || SlotInterface(*searcher, k) != interfaceName)
+                continue;
+            if (!searcher->HasPacketSocket(static_cast<int>(k)))
+                return false;
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool PacketSocketsEverywhere(Discovery& discovery) {
+    const std::vector<const SearcherEngine*> searchers = Searchers(discovery);
+    return !searchers.empty() && std::all_of(searchers.begin(), searchers.end(), [](const SearcherEngine* s) {
+        return s->ReceivesBesideTheFilters();
+    });
+}
+
+// Per slot interface: the reverse-path filter and whether replies from outside the subnets pass it,
+// with the command that lets them in where they do not.
+Json ReversePath(Discovery& discovery) {
+    Json rows = Json::array();
+    const int allMode = net::ConfiguredReversePathFilter("all");
+    for (const std::string& name : SlotInterfaces(discovery)) {
+        const net::OutsideReplies outside = net::CheckOutsideReplies(name);
+        Json row{{"interface", name},
+                 {"rp_filter", outside.mode},
+                 {"rp_filter_all", allMode},
+                 {"rp_filter_interface", net::ConfiguredReversePathFilter(name)},
+                 {"outside_replies_arrive", outside.arrive},
+                 {"route_back", outside.routeInterface},
+                 {"packet_sockets", PacketSocketsOn(discovery, name)}};
+        row["remedy"] = outside.arrive ? Json(nullptr) : Json(net::ReversePathRemedy(name, outside, allMode));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+const char* FirewallName(net::FirewallState state) {
+    switch (state) {
+    case net::FirewallState::None:
+        return "none";
+    case net::FirewallState::Active:
+        return "active";
+    case net::FirewallState::Unknown:
+        return "unknown";
+    }
+    return "unknown";
+}
+
+Json ReceiveHelper(Discovery& discovery) {
+    const recvhelper::HelperStatus helper = recvhelper::CheckHelper(recvhelper::DefaultHelperPath());
+    Json row{{"path", helper.path},
+             {"found", helper.found},
+             {"cap_net_raw", helper.capable},
+             {"process_holds_cap_net_raw", helper.processHoldsNetRaw},
+             {"packet_sockets", PacketSocketsEverywhere(discovery)}};
+    const bool needed = !helper.processHoldsNetRaw && !helper.capable;
+    row["grant"] = needed ? Json(HelperGrantCommand(helper.path)) : Json(nullptr);
+    return row;
+}
+
+// The window's warning, in English, where replies from outside are dropped and no packet socket
+// receives them; null otherwise.
+Json Warning(Discovery& discovery) {
+    constexpr int kEnglish = 0;
+    ReplyPathFacts facts;
+    facts.interfaces = SlotInterfaces(discovery);
+    facts.packetSockets = PacketSocketsEverywhere(discovery);
+    facts.helperPath = recvhelper::DefaultHelperPath();
+    const std::optional<std::string> text = ReplyPathWarning(kEnglish, facts);
+    return text ? Json(*text) : Json(nullptr);
+}
+
 Json Outside(const std::vector<FoundCamera>& cameras) {
     Json rows = Json::array();
     for (const FoundCamera& camera : cameras) {
@@ -189,6 +300,52 @@ void WriteSlotsText(const Json& report, std::ostream& out) {
     out << FormatTable(rows) << "\n";
 }
 
+void WriteReplyPathText(const Json& report, std::ostream& out) {
+    out << "Reverse-path filter (the kernel applies the larger of \"all\" and the interface's value) and "
+           "replies from cameras outside the PC's subnets:\n";
+    for (const Json& r : report["reverse_path"]) {
+        const std::string name = r["interface"];
+        out << "  " << name << ": rp_filter " << r["rp_filter"].get<int>() << " (all "
+            << r["rp_filter_all"].get<int>() << ", " << name << " " << r["rp_filter_interface"].get<int>()
+            << "): ";
+        if (r["outside_replies_arrive"].get<bool>()) {
+            out << "they arrive\n";
+            continue;
+        }
+        const std::string back = r["route_back"];
+        out << "they are dropped (" << (back.empty() ? "no route back" : "the route back leaves by " + back)
+            << ")";
+        if (r["packet_sockets"].get<bool>())
+            out << ", but the packet sockets receive them anyway";
+        out << "\n    remedy (as root): " << r["remedy"].get<std::string>() << "\n";
+    }
+    const std::string firewall = report["firewall"];
+    out << "Host firewall: ";
+    if (firewall == "active") {
+        const std::string text = i18n::ReplyPathFirewallText(0);
+        out << text.substr(text.find_first_not_of('\n')) << "\n";
+    } else {
+        out << (firewall == "none" ? "none seen\n"
+                                   : "unknown (nftables cannot be read without CAP_NET_ADMIN)\n");
+    }
+    const Json& h = report["receive_helper"];
+    out << "Receive helper: " << h["path"].get<std::string>() << ": "
+        << (!h["found"].get<bool>()        ? "not found"
+            : h["cap_net_raw"].get<bool>() ? "found, holds cap_net_raw"
+                                           : "found, lacks cap_net_raw");
+    if (h["process_holds_cap_net_raw"].get<bool>())
+        out << "; not needed: this process holds CAP_NET_RAW and opens its packet sockets itself";
+    else if (!h["grant"].is_null())
+        out << (h["found"].get<bool>() ? "; grant it (as root): "
+                                       : "; once it is there, grant it (as root): ")
+            << h["grant"].get<std::string>();
+    out << "\nPacket sockets beside every slot's UDP socket: "
+        << (h["packet_sockets"].get<bool>() ? "yes" : "no") << "\n";
+    if (!report["warning"].is_null())
+        out << "\n" << report["warning"].get<std::string>() << "\n";
+    out << "\n";
+}
+
 void WriteOutsideText(const Json& report, std::ostream& out) {
     out << "Cameras outside the PC's subnets, and the command that would move each:";
     for (const Json& c : report["outside"]) {
@@ -219,6 +376,10 @@ int RunExplain(const ExplainOptions& options, std::ostream& out, std::ostream& e
         discovery.Search(
             std::chrono::milliseconds(static_cast<long long>(options.search.waitSeconds * 1000)));
         const std::vector<FoundCamera> cameras = discovery.Cameras();
+        report["reverse_path"] = ReversePath(discovery);
+        report["firewall"] = FirewallName(net::DetectActiveFirewall());
+        report["receive_helper"] = ReceiveHelper(discovery);
+        report["warning"] = Warning(discovery);
         report["slots"] = Slots(discovery);
         report["cameras"] = cameras.size();
         report["outside"] = Outside(cameras);
@@ -231,6 +392,7 @@ int RunExplain(const ExplainOptions& options, std::ostream& out, std::ostream& e
         if (!usable) {
             out << "No usable IPv4 address: nothing can be searched.\n";
         } else {
+            WriteReplyPathText(report, out);
             WriteSlotsText(report, out);
             out << report["cameras"].get<std::size_t>() << " camera(s) answered.\n";
             WriteOutsideText(report, out);

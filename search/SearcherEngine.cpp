@@ -137,6 +137,10 @@ bool SearcherEngine::ReceivesBesideTheFilters() const {
     return any;
 }
 
+bool SearcherEngine::HasPacketSocket(int slot) const {
+    return slot >= 0 && slot < kMaxSlots && m_hasPacketSocket[slot].load();
+}
+
 bool SearcherEngine::SecondCopy(int slot, bool viaPacket, const net::Endpoint& from,
                                 std::span<const std::uint8_t> payload) {
     // FNV-1a over the source and the payload.

@@ -75,6 +75,8 @@ class SearcherEngine {
     std::function<std::vector<int>(const std::vector<recvhelper::PacketSocketRequest>&)> m_packetSocketOpener;
     // True when every open slot also receives by a packet socket.
     bool ReceivesBesideTheFilters() const;
+    // True when slot receives by a packet socket beside its UDP socket.
+    bool HasPacketSocket(int slot) const;
     // Per slot: replies that arrived both by the UDP socket and by the packet socket, each pair
     // handed on once and counted here once.
     std::array<std::atomic<std::uint32_t>, kMaxSlots> m_bothWays{};

@@ -126,6 +126,16 @@ int EffectiveReversePathFilter(const std::string& interfaceName) {
     return IsPlainName(interfaceName) ? std::max(all, ReadMode(interfaceName)) : all;
 }
 
+std::string ReversePathRemedy(const std::string& interfaceName, const OutsideReplies& outside, int allMode) {
+    constexpr int kLoose = 2;
+    // Loose filtering lets a reply in as long as some route leads back to its source.
+    const int mode = outside.routeInterface.empty() ? 0 : kLoose;
+    std::string line = "sysctl -w";
+    if (allMode > mode)
+        line += " net.ipv4.conf.all.rp_filter=" + std::to_string(mode);
+    return line + " net.ipv4.conf." + interfaceName + ".rp_filter=" + std::to_string(mode);
+}
+
 OutsideReplies CheckOutsideReplies(const std::string& interfaceName) {
     return DecideOutsideReplies(interfaceName, EffectiveReversePathFilter(interfaceName), ReadRoutes());
 }

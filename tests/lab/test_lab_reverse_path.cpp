@@ -2,7 +2,6 @@
 // receive on the set-ups installers meet, from a camera outside the PC's subnet and one inside it.
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -26,6 +25,7 @@
 #include "search/DhSearcher.h"
 #include "search/MoiCodec.h"
 #include "search/MoiSearcher.h"
+#include "tests/lab/HelperCopy.h"
 #include "tools/lab/Lab.h"
 #include "tools/lab/UdpPeer.h"
 
@@ -201,14 +201,7 @@ class PacketSocketLab : public ReversePathLab {
   protected:
     // A copy of the receive helper in the lab's folder that any user may run, given CAP_NET_RAW as an
     // installed one is; "" where file capabilities cannot be granted here.
-    std::string CapableHelperCopy() {
-        std::string helper = m_lab.Dir() + "/tavlin-recv-helper";
-        std::filesystem::copy_file(TAVLIN_RECV_HELPER_PATH, helper);
-        using std::filesystem::perms;
-        std::filesystem::permissions(helper, perms::owner_all | perms::group_read | perms::group_exec |
-                                                 perms::others_read | perms::others_exec);
-        return m_lab.Run("", {"setcap", "cap_net_raw+ep", helper}) == 0 ? helper : std::string();
-    }
+    std::string CapableHelperCopy() { return labhelper::HelperCopy(m_lab, true); }
 };
 
 // Where the UDP socket gets nothing from the camera outside the subnet, a packet socket opened in

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/lab/HelperCopy.h"
 #include "tests/lab/ScanRun.h"
 #include "tools/lab/Lab.h"
 #include "tools/lab/UdpPeer.h"
@@ -192,5 +193,111 @@ TEST(ScanExplainLab, CountsEveryDatagramPerSlotByWhatItWas) {
     }
     EXPECT_EQ(report["cameras"], 2);
 }
+
+// How the PC receives replies from a camera outside its subnets, and what explain says about it.
+struct ReplyPathCase {
+    const char* name;
+    int rpFilter;        // the pc's reverse-path filtering, everywhere
+    bool asUser;         // run as user 65534 instead of root
+    int helper;          // the receive helper named: 0 none there, 1 a copy without, 2 with cap_net_raw
+    bool arrive;         // the filter lets the outside camera's replies in
+    bool packetSockets;  // every slot receives by a packet socket too
+    bool grant;          // the setcap line is given
+    std::size_t cameras; // what the search lists: the outside camera, or nothing
+};
+
+void PrintTo(const ReplyPathCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScanExplainReplyPathLab : public ::testing::TestWithParam<ReplyPathCase> {};
+
+// The pc at 192.168.1.20/24 on the camera cable, a camera outside its subnet at 10.0.0.5, and the
+// default route on a second interface (Wi-Fi): strict filtering drops the camera's replies on the
+// cable, loose filtering would let them in.
+TEST_P(ScanExplainReplyPathLab, SaysWhetherOutsideRepliesArriveTheRemedyAndTheHelper) {
+    const ReplyPathCase& c = GetParam();
+    lab::Lab lab;
+    lab.AddHost("cams");
+    const std::string pcIf = lab.Link("cams", "192.168.1.20/24", "10.0.0.5/24");
+    lab.AddHost("wifi");
+    const std::string wifi = lab.Link("wifi", "172.20.0.2/24", "172.20.0.1/24");
+    ASSERT_EQ(lab.Run("", {"ip", "route", "add", "default", "via", "172.20.0.1", "dev", wifi}), 0);
+    lab.SetReversePathFilter("", c.rpFilter);
+    lab.StartCamsim("cams", {"--camera", "proto=dh,ip=10.0.0.5,p2p=FAR"});
+
+    const std::vector<std::string> asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (c.asUser && lab.Run("", {asUser[0], asUser[1], asUser[2], asUser[3], "true"}) != 0)
+        GTEST_SKIP() << "no other user to run as here";
+    std::string helper = lab.Dir() + "/no-such-helper";
+    if (c.helper > 0)
+        helper = labhelper::HelperCopy(lab, c.helper == 2);
+    if (helper.empty())
+        GTEST_SKIP() << "setcap cannot grant file capabilities here";
+
+    std::vector<std::string> argv = c.asUser ? asUser : std::vector<std::string>{};
+    for (const std::string& a :
+         {std::string("env"), "TAVLIN_RECV_HELPER=" + helper, std::string(TAVLIN_SCAN_PATH),
+          std::string("explain"), std::string("--json"), std::string("--protocol"), std::string("dh"),
+          std::string("--wait"), std::string("1")})
+        argv.push_back(a);
+    const std::string outFile = lab.Dir() + "/explain.json";
+    const auto status = lab.WaitExit(lab.Spawn("", argv, outFile), 60s);
+    ASSERT_TRUE(status.has_value());
+    std::ifstream in(outFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_EQ(*status, 0) << text.str();
+    const auto report = nlohmann::json::parse(text.str());
+
+    const nlohmann::json* path = nullptr;
+    for (const auto& r : report["reverse_path"])
+        if (r["interface"] == pcIf)
+            path = &r;
+    ASSERT_NE(path, nullptr) << text.str();
+    EXPECT_EQ((*path)["rp_filter"], c.rpFilter);
+    EXPECT_EQ((*path)["outside_replies_arrive"], c.arrive);
+    EXPECT_EQ((*path)["route_back"], wifi);
+    if (c.arrive)
+        EXPECT_TRUE((*path)["remedy"].is_null()) << text.str();
+    else
+        EXPECT_EQ((*path)["remedy"], "sysctl -w net.ipv4.conf." + pcIf + ".rp_filter=2");
+    EXPECT_EQ((*path)["packet_sockets"], c.packetSockets);
+    // No firewall here; a normal user cannot read nftables and says so.
+    EXPECT_EQ(report["firewall"], c.asUser ? "unknown" : "none");
+
+    const auto& h = report["receive_helper"];
+    EXPECT_EQ(h["path"], helper);
+    EXPECT_EQ(h["found"], c.helper > 0);
+    EXPECT_EQ(h["cap_net_raw"], c.helper == 2);
+    EXPECT_EQ(h["process_holds_cap_net_raw"], !c.asUser);
+    EXPECT_EQ(h["packet_sockets"], c.packetSockets);
+    if (c.grant)
+        EXPECT_EQ(h["grant"], "setcap cap_net_raw+ep " + helper);
+    else
+        EXPECT_TRUE(h["grant"].is_null()) << text.str();
+
+    // The window's warning, where the replies are lost: both remedies.
+    const bool lost = !c.arrive && !c.packetSockets;
+    ASSERT_EQ(report["warning"].is_string(), lost) << text.str();
+    if (lost) {
+        const std::string warning = report["warning"];
+        EXPECT_NE(warning.find("setcap cap_net_raw+ep " + helper), std::string::npos) << warning;
+        EXPECT_NE(warning.find("sysctl -w net.ipv4.conf." + pcIf + ".rp_filter=2"), std::string::npos)
+            << warning;
+    }
+    EXPECT_EQ(report["cameras"], c.cameras) << text.str();
+}
+
+const ReplyPathCase kReplyPathCases[] = {
+    {"OpenAsRoot", 0, false, 0, true, true, false, 1},
+    {"StrictAsRoot", 1, false, 0, false, true, false, 1},
+    {"StrictAsUserWithoutHelper", 1, true, 0, false, false, true, 0},
+    {"StrictAsUserHelperWithoutCapability", 1, true, 1, false, false, true, 0},
+    {"StrictAsUserCapableHelper", 1, true, 2, false, true, false, 1},
+    {"OpenAsUserWithoutHelper", 0, true, 0, true, false, true, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ScanExplainReplyPathLab, ::testing::ValuesIn(kReplyPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

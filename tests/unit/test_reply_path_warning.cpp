@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ReplyPathWarning.h"
 #include "i18n/MainTexts.h"
+#include "i18n/ReplyPathWarning.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
-#include "app/ReplyPathWarning.h"
+#include "i18n/ReplyPathWarning.h"
 
 #include "i18n/ReplyPathTexts.h"
 
 namespace {
-
-constexpr int kLoose = 2;
 
 // Replaces the "%s" marks of format in order; texts are used whole, never read as formats.
 std::string Fill(const std::string& format, const std::vector<std::string>& values) {
@@ -21,6 +19,10 @@ std::string Fill(const std::string& format, const std::vector<std::string>& valu
 
 } // namespace
 
+std::string HelperGrantCommand(const std::string& helperPath) {
+    return "setcap cap_net_raw+ep " + helperPath;
+}
+
 std::optional<std::string> ReplyPathWarning(int language, const ReplyPathFacts& facts) {
     if (facts.packetSockets)
         return std::nullopt;
@@ -30,19 +32,15 @@ std::optional<std::string> ReplyPathWarning(int language, const ReplyPathFacts& 
         const net::OutsideReplies r = facts.check(name);
         if (r.arrive)
             continue;
-        // Loose filtering lets a reply in as long as some route leads back to its source.
-        const int mode = r.routeInterface.empty() ? 0 : kLoose;
-        std::string line = "    sysctl -w";
-        if (facts.configuredMode && facts.configuredMode("all") > mode)
-            line += " net.ipv4.conf.all.rp_filter=" + std::to_string(mode);
-        line += " net.ipv4.conf." + name + ".rp_filter=" + std::to_string(mode);
+        const int allMode = facts.configuredMode ? facts.configuredMode("all") : 0;
+        const std::string line = "    " + net::ReversePathRemedy(name, r, allMode);
         names += (names.empty() ? "" : ", ") + name;
         sysctlLines += (sysctlLines.empty() ? "" : "\n") + line;
     }
     if (names.empty())
         return std::nullopt;
     std::string text = Fill(i18n::ReplyPathWarningText(language),
-                            {names, "setcap cap_net_raw+ep " + facts.helperPath, sysctlLines});
+                            {names, HelperGrantCommand(facts.helperPath), sysctlLines});
     if (facts.firewall && facts.firewall() == net::FirewallState::Active)
         text += i18n::ReplyPathFirewallText(language);
     return text;

@@ -19,6 +19,9 @@ struct ReplyPathFacts {
     std::function<net::FirewallState()> firewall = &net::DetectActiveFirewall;
 };
 
+// The command (as root) that grants the receive helper at helperPath the one capability it needs.
+std::string HelperGrantCommand(const std::string& helperPath);
+
 // The message (window code page) for language where replies from cameras outside the PC's networks
 // are dropped on some interface and no packet socket receives them; nullopt where they arrive. It
 // names those interfaces and gives both remedies: the setcap line for the helper, and per interface
