@@ -1,16 +1,19 @@
 // Discovery at scale, in the lab: the program's main window (offscreen) in a private pc namespace
 // against camsim hosts playing N cameras that answer within a spread of S ms, over 1 or 3 interfaces;
-// then floods of made-up addresses. Each case runs in a child process of its own, so its peak memory
-// is its own. Prints one table and writes it as CSV; asserts nothing. Bounded: every case ends
-// within about 15 s.
+// then floods: made-up addresses beyond the list's cap, one reply repeated at 150,000 a second, and
+// junk datagrams. Each case runs in a child process of its own, so its peak memory is its own. Prints
+// one table and writes it as CSV; asserts nothing. Bounded: every case ends within about 15 s.
 //
-//   bench_discovery [--csv FILE] [--quick]
+//   bench_discovery [--csv FILE] [--quick] [--cameras N] [--runs N] [--scale-only | --floods-only]
+//                   [--nice-sims]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,8 @@
 #include "platform/ui/Application.h"
 #include "res/Images.h"
 #include "res/ResourceIds.h"
+#include "search/DhSearcher.h"
+#include "search/MoiSearcher.h"
 #include "tools/lab/Lab.h"
 
 namespace {
@@ -35,11 +40,33 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kCaseLimit = std::chrono::seconds(12);
 constexpr auto kQuiet = std::chrono::milliseconds(1500); // no new row for this long: the search is over
 constexpr int kStallProbeMs = 5;
+// The repeat and junk floods: one host flooding the window from the first search on, beside a host
+// of real cameras. After the flood the window searches again and must list every real camera.
+constexpr int kFloodRate = 150000;
+constexpr int kFloodSeconds = 4;
+constexpr auto kRefreshLimit = std::chrono::seconds(5);
+
+enum class Kind { Scale, Flood, Repeat, Junk };
+
+const char* KindName(Kind k) {
+    switch (k) {
+    case Kind::Scale:
+        return "scale";
+    case Kind::Flood:
+        return "flood";
+    case Kind::Repeat:
+        return "repeat";
+    case Kind::Junk:
+        return "junk";
+    }
+    return "?";
+}
 
 struct Case {
-    int cameras;
-    int spreadMs;
-    int interfaces;
+    Kind kind;
+    int cameras;    // scale and flood: all the cameras; repeat and junk: the real ones beside the flood
+    int spreadMs;   // reply spread
+    int interfaces; // camera hosts, each on its own interface of the pc
 };
 
 double CpuSeconds() {
@@ -68,19 +95,61 @@ long long Ms(Clock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
 
-// One case, in this (child) process: prints
-// "rows,floor_ms,last_ms,cpu_per_1000,replies,over_cap,stall_ms,stall_run_ms,stall_wait_ms".
-int RunCase(const Case& c) {
+std::string HostNet(int i) {
+    return "10." + std::to_string(i + 1) + ".";
+}
+
+// Datagrams that reached the window's receivers, and those dropped as malformed, both protocols.
+std::pair<std::uint64_t, std::uint64_t> Arrived(CTavlinDlg& window) {
+    std::uint64_t arrived = 0, malformed = 0;
+    for (const SearcherEngine* engine : {static_cast<SearcherEngine*>(window.DhSearcher()),
+                                         static_cast<SearcherEngine*>(window.MoiSearcher())}) {
+        if (engine == nullptr)
+            continue;
+        for (const SlotTraffic& t : engine->m_traffic) {
+            arrived += t.arrived.load();
+            for (std::size_t k = 0; k < kDatagramKinds; ++k)
+                if (IsMalformed(static_cast<DatagramKind>(k)))
+                    malformed += t.byKind[k].load();
+        }
+    }
+    return {arrived, malformed};
+}
+
+// One case, in this (child) process: prints "rows,floor_ms,last_ms,cpu_per_1000,replies,over_cap,
+// stall_ms,stall_run_ms,stall_wait_ms,arrived,malformed,real_after_refresh".
+int RunCase(const Case& c, bool niceSims) {
     lab::Lab lab;
-    for (int i = 0; i < c.interfaces; ++i) {
+    std::set<std::string> real; // repeat and junk: every address that must be listed after the refresh
+    const auto start = [&](const std::string& host, const std::vector<std::string>& args) {
+        const lab::Lab::Camsim sim = lab.StartCamsim(host, args);
+        if (niceSims)
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(sim.pid), 19); // camsim has one thread
+        return sim.output;
+    };
+    const bool flood = c.kind == Kind::Repeat || c.kind == Kind::Junk;
+    std::string floodOutput; // the flooding camsim's output: it says how much it sent
+    const int cameraHosts = flood ? 1 : c.interfaces;
+    for (int i = 0; i < cameraHosts; ++i) {
         const std::string host = "cams" + std::to_string(i);
-        const std::string net = "10." + std::to_string(i + 1) + ".";
         lab.AddHost(host);
-        lab.Link(host, net + "0.1/16", net + "0.2/16");
-        const int share = c.cameras / c.interfaces + (i < c.cameras % c.interfaces ? 1 : 0);
-        lab.StartCamsim(host,
-                        {"--count", std::to_string(share), "--base-ip", net + "1.1", "--defaults",
-                         "mask=255.255.0.0", "--spread", std::to_string(c.spreadMs), "--max-seconds", "30"});
+        lab.Link(host, HostNet(i) + "0.1/16", HostNet(i) + "0.2/16");
+        const int share = c.cameras / cameraHosts + (i < c.cameras % cameraHosts ? 1 : 0);
+        start(host, {"--count", std::to_string(share), "--base-ip", HostNet(i) + "1.1", "--defaults",
+                     "mask=255.255.0.0", "--spread", std::to_string(c.spreadMs), "--max-seconds", "30"});
+    }
+    if (flood) {
+        for (int n = 0; n < c.cameras; ++n)
+            real.insert(HostNet(0) + "1." + std::to_string(n + 1));
+        // One camera of both protocols that floods both searchers' ports; it is a real camera too.
+        const int i = cameraHosts;
+        lab.AddHost("flood");
+        lab.Link("flood", HostNet(i) + "0.1/16", HostNet(i) + "0.2/16");
+        real.insert(HostNet(i) + "1.1");
+        floodOutput = start("flood", {"--camera", "proto=both,mask=255.255.0.0,ip=" + HostNet(i) + "1.1",
+                                      "--flood", c.kind == Kind::Repeat ? "repeat" : "junk", "--flood-rate",
+                                      std::to_string(kFloodRate), "--flood-seconds",
+                                      std::to_string(kFloodSeconds), "--max-seconds", "30"});
     }
     char dir[] = "/tmp/tavlin-bench-XXXXXX";
     if (::mkdtemp(dir) == nullptr)
@@ -104,7 +173,7 @@ int RunCase(const Case& c) {
     });
 
     const double cpuBefore = CpuSeconds();
-    const auto start = Clock::now();
+    const auto begin = Clock::now();
     CTavlinDlg window(dir);
     window.Create(); // searches at once (the bursts), as the program does at start
     const auto searched = Clock::now();
@@ -113,25 +182,71 @@ int RunCase(const Case& c) {
     probe.start();
     auto last = searched;
     int rows = 0;
-    while (Clock::now() - start < kCaseLimit) {
+    const auto count = [&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const int now = window.List(res::kIdcCameraList).GetItemCount();
         if (now != rows) {
             rows = now;
             last = Clock::now();
         }
-        if ((rows >= c.cameras && window.Cameras()->WaitingCount() == 0) ||
-            Clock::now() - last > kQuiet + std::chrono::milliseconds(c.spreadMs))
+    };
+    const auto quiet = kQuiet + std::chrono::milliseconds(c.spreadMs);
+    while (Clock::now() - begin < kCaseLimit) {
+        count();
+        if (flood) {
+            // Through the flood, then until the rows settle.
+            if (Clock::now() - searched > std::chrono::seconds(kFloodSeconds) &&
+                Clock::now() - last > kQuiet && window.Cameras()->WaitingCount() == 0)
+                break;
+        } else if ((rows >= c.cameras && window.Cameras()->WaitingCount() == 0) ||
+                   Clock::now() - last > quiet) {
             break;
+        }
     }
-    probe.stop();
     const double cpu = CpuSeconds() - cpuBefore;
     const CameraModel::SlotCounts total = window.Cameras()->Model().Counters().Total();
     const std::uint64_t replies = total.accepted + total.duplicates + total.overCap;
-    std::printf("%d,%lld,%lld,%.1f,%llu,%llu,%lld,%lld,%lld\n", rows, Ms(searched - start), Ms(last - start),
-                replies > 0 ? cpu * 1e6 / static_cast<double>(replies) : 0.0,
+    const auto [arrived, malformed] = Arrived(window);
+    // CPU per datagram received: replies, or junk that never becomes one.
+    const std::uint64_t received = std::max<std::uint64_t>(replies, arrived);
+    const int rowsAfterFlood = rows;
+    const auto lastRow = last;
+
+    // After a flood: a refresh must list every real camera. The refresh sends its bursts on the UI
+    // thread, as the first search did: that time is not a stall.
+    std::string afterRefresh = "-";
+    if (flood) {
+        window.OnRefresh();
+        const auto refreshed = Clock::now();
+        sinceTick.restart();
+        atTick = ThreadSchedTimes();
+        rows = -1;
+        last = refreshed;
+        while (Clock::now() - refreshed < kRefreshLimit) {
+            count();
+            if ((rows >= static_cast<int>(real.size()) && window.Cameras()->WaitingCount() == 0) ||
+                Clock::now() - last > kQuiet)
+                break;
+        }
+        std::size_t listed = 0;
+        for (int r = 0; r < rows; ++r)
+            if (const CameraItem* item = window.Cameras()->Item(r))
+                listed += real.count(std::string(FieldText(item->info.szIp)));
+        afterRefresh =
+            std::to_string(listed) + "/" + std::to_string(real.size()) + " of " + std::to_string(rows);
+        const std::optional<std::string> sent = lab::Lab::WaitForLine(floodOutput, "flood over", kQuiet);
+        if (sent)
+            afterRefresh += "; flood " + sent->substr(sent->find("sent"));
+        std::replace(afterRefresh.begin(), afterRefresh.end(), ',', ';'); // one CSV field
+    }
+    probe.stop();
+    std::printf("%d,%lld,%lld,%.1f,%llu,%llu,%lld,%lld,%lld,%llu,%llu,%s\n", rowsAfterFlood,
+                Ms(searched - begin), Ms(lastRow - begin),
+                received > 0 ? cpu * 1e6 / static_cast<double>(received) : 0.0,
                 static_cast<unsigned long long>(replies), static_cast<unsigned long long>(total.overCap),
-                static_cast<long long>(longestStall), inStall.runNs / 1000000, inStall.waitNs / 1000000);
+                static_cast<long long>(longestStall), inStall.runNs / 1000000, inStall.waitNs / 1000000,
+                static_cast<unsigned long long>(arrived), static_cast<unsigned long long>(malformed),
+                afterRefresh.c_str());
     std::fflush(stdout);
     const std::string rm = std::string("rm -rf ") + dir;
     return std::system(rm.c_str()) == 0 ? 0 : 1;
@@ -143,7 +258,7 @@ struct Result {
 };
 
 // Runs one case in a child process: the same program with --case.
-Result Spawn(const char* self, const Case& c) {
+Result Spawn(const char* self, const Case& c, bool niceSims) {
     int fds[2];
     if (::pipe(fds) != 0)
         return {};
@@ -152,9 +267,10 @@ Result Spawn(const char* self, const Case& c) {
         ::dup2(fds[1], 1);
         ::close(fds[0]);
         ::close(fds[1]);
-        const std::string n = std::to_string(c.cameras), s = std::to_string(c.spreadMs),
-                          i = std::to_string(c.interfaces);
-        ::execl(self, self, "--case", n.c_str(), s.c_str(), i.c_str(), static_cast<char*>(nullptr));
+        const std::string k = std::to_string(static_cast<int>(c.kind)), n = std::to_string(c.cameras),
+                          s = std::to_string(c.spreadMs), i = std::to_string(c.interfaces);
+        ::execl(self, self, "--case", k.c_str(), n.c_str(), s.c_str(), i.c_str(), niceSims ? "1" : "0",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -185,65 +301,132 @@ std::vector<std::string> Split(const std::string& line) {
     return out;
 }
 
+constexpr std::size_t kFields = 12;
+
 } // namespace
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (argc == 5 && std::strcmp(argv[1], "--case") == 0) {
+    if (argc == 7 && std::strcmp(argv[1], "--case") == 0) {
         ui::Application app(argc, argv);
         res::RegisterImages();
-        return RunCase({std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])});
+        return RunCase({static_cast<Kind>(std::atoi(argv[2])), std::atoi(argv[3]), std::atoi(argv[4]),
+                        std::atoi(argv[5])},
+                       std::strcmp(argv[6], "1") == 0);
     }
     std::string csvPath = "bench_discovery.csv";
-    bool quick = false;
+    bool quick = false, scale = true, floods = true, niceSims = false;
+    int runs = 1;
+    std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--csv") == 0 && i + 1 < argc)
+        const std::string a = argv[i];
+        if (a == "--csv" && i + 1 < argc)
             csvPath = argv[++i];
-        else if (std::strcmp(argv[i], "--quick") == 0)
+        else if (a == "--quick")
             quick = true;
+        else if (a == "--cameras" && i + 1 < argc)
+            sizes.push_back(std::atoi(argv[++i]));
+        else if (a == "--runs" && i + 1 < argc)
+            runs = std::clamp(std::atoi(argv[++i]), 1, 20);
+        else if (a == "--scale-only")
+            floods = false;
+        else if (a == "--floods-only")
+            scale = false;
+        else if (a == "--nice-sims")
+            niceSims = true;
+        else {
+            std::fprintf(stderr, "usage: bench_discovery [--csv FILE] [--quick] [--cameras N]... [--runs N] "
+                                 "[--scale-only | --floods-only] [--nice-sims]\n");
+            return 2;
+        }
     }
+    if (sizes.empty())
+        sizes = quick ? std::vector<int>{100, 2000} : std::vector<int>{100, 500, 1000, 2000};
     std::vector<Case> cases;
-    for (int cameras : quick ? std::vector<int>{100, 2000} : std::vector<int>{100, 500, 1000, 2000})
-        for (int spread : {0, 20, 100})
-            for (int interfaces : {1, 3})
-                cases.push_back({cameras, spread, interfaces});
-    // Floods: four hosts claiming 20,000 distinct addresses each, more than the list holds, all at once
-    // and spread over a second.
-    const std::vector<Case> floods = {{80000, 0, 4}, {80000, 1000, 4}};
+    if (scale)
+        for (int cameras : sizes)
+            for (int spread : {0, 20, 100})
+                for (int interfaces : {1, 3})
+                    cases.push_back({Kind::Scale, cameras, spread, interfaces});
+    if (floods) {
+        // Four hosts claiming 20,000 distinct addresses each, more than the list holds, all at once and
+        // spread over a second; then one reply repeated, and junk, each beside 20 real cameras.
+        cases.push_back({Kind::Flood, 80000, 0, 4});
+        cases.push_back({Kind::Flood, 80000, 1000, 4});
+        cases.push_back({Kind::Repeat, 20, 0, 2});
+        cases.push_back({Kind::Junk, 20, 0, 2});
+    }
 
     std::ofstream csv(csvPath);
-    csv << "kind,cameras,spread_ms,interfaces,listed,listed_pct,bursts_floor_ms,last_row_ms,cpu_ms_per_1000_"
-           "replies,"
-           "replies,over_cap,longest_stall_ms,stall_run_ms,stall_wait_ms,peak_rss_mb\n";
-    std::printf("%-6s %7s %6s %3s | %7s %6s | %6s %7s | %9s %8s %8s | %6s %5s %5s | %7s\n", "kind", "cameras",
-                "spread", "if", "listed", "%", "floor", "last", "cpu/1000", "replies", "overcap", "stall",
-                "run", "wait", "peakMB");
-    std::printf("%-6s %7s %6s %3s | %7s %6s | %6s %7s | %9s %8s %8s | %6s %5s %5s | %7s\n", "", "", "ms", "",
-                "", "", "ms", "row ms", "ms", "", "", "ms", "ms", "ms", "");
-    const auto report = [&](const char* kind, const Case& c, const Result& r) {
-        const std::vector<std::string> f = Split(r.line);
-        if (f.size() != 9) {
-            std::printf("%-6s %7d %6d %3d | case failed: '%s'\n", kind, c.cameras, c.spreadMs, c.interfaces,
-                        r.line.c_str());
-            return;
-        }
-        const int listed = std::atoi(f[0].c_str());
-        const double pct = 100.0 * listed / std::min(c.cameras, 65536);
-        const double cpuPer1000Ms = std::atof(f[3].c_str()); // µs per reply is ms per 1000 replies
-        const double peakMb = static_cast<double>(r.peakKb) / 1024.0;
-        std::printf("%-6s %7d %6d %3d | %7d %5.1f%% | %6s %7s | %9.2f %8s %8s | %6s %5s %5s | %7.1f\n", kind,
-                    c.cameras, c.spreadMs, c.interfaces, listed, pct, f[1].c_str(), f[2].c_str(),
-                    cpuPer1000Ms, f[4].c_str(), f[5].c_str(), f[6].c_str(), f[7].c_str(), f[8].c_str(),
-                    peakMb);
-        std::fflush(stdout);
-        csv << kind << ',' << c.cameras << ',' << c.spreadMs << ',' << c.interfaces << ',' << listed << ','
-            << pct << ',' << f[1] << ',' << f[2] << ',' << f[3] << ',' << f[4] << ',' << f[5] << ',' << f[6]
-            << ',' << f[7] << ',' << f[8] << ',' << peakMb << '\n';
+    csv << "kind,run,cameras,spread_ms,interfaces,listed,listed_pct,bursts_floor_ms,last_row_ms,"
+           "cpu_ms_per_1000_datagrams,replies,over_cap,longest_stall_ms,stall_run_ms,stall_wait_ms,arrived,"
+           "malformed,real_after_refresh,peak_rss_mb\n";
+    std::printf("%-6s %7s %6s %2s | %6s %6s | %6s %7s | %8s %8s %7s %9s %8s | %6s %5s %5s | %6s | %s\n",
+                "kind", "cameras", "spread", "if", "listed", "%", "floor", "last", "cpu/1000", "replies",
+                "overcap", "arrived", "malformd", "stall", "run", "wait", "peakMB", "after refresh");
+    std::printf("%-6s %7s %6s %2s | %6s %6s | %6s %7s | %8s %8s %7s %9s %8s | %6s %5s %5s | %6s | %s\n", "",
+                "", "ms", "", "", "", "ms", "row ms", "ms", "", "", "", "", "ms", "ms", "ms", "",
+                "real/all of rows");
+
+    struct Summary {
+        Case c;
+        std::vector<double> pcts;
+        long long worstAfterFloorMs = 0;
     };
-    for (const Case& c : cases)
-        report("scale", c, Spawn("/proc/self/exe", c));
-    for (const Case& c : floods)
-        report("flood", c, Spawn("/proc/self/exe", c));
+    std::vector<Summary> summaries;
+    for (const Case& c : cases) {
+        Summary summary{c, {}, 0};
+        for (int run = 0; run < runs; ++run) {
+            const Result r = Spawn("/proc/self/exe", c, niceSims);
+            const std::vector<std::string> f = Split(r.line);
+            if (f.size() != kFields) {
+                std::printf("%-6s %7d %6d %2d | case failed: '%s'\n", KindName(c.kind), c.cameras, c.spreadMs,
+                            c.interfaces, r.line.c_str());
+                summary.pcts.push_back(0);
+                continue;
+            }
+            const int listed = std::atoi(f[0].c_str());
+            const int expected = c.kind == Kind::Scale || c.kind == Kind::Flood
+                                     ? std::min(c.cameras, static_cast<int>(CameraModel::kMaxRows))
+                                     : c.cameras + 1;
+            const double pct = 100.0 * listed / expected;
+            const double peakMb = static_cast<double>(r.peakKb) / 1024.0;
+            summary.pcts.push_back(pct);
+            summary.worstAfterFloorMs =
+                std::max(summary.worstAfterFloorMs, std::atoll(f[2].c_str()) - std::atoll(f[1].c_str()));
+            std::printf("%-6s %7d %6d %2d | %6d %5.1f%% | %6s %7s | %8.2f %8s %7s %9s %8s | %6s %5s %5s | "
+                        "%6.1f | %s\n",
+                        KindName(c.kind), c.cameras, c.spreadMs, c.interfaces, listed, pct, f[1].c_str(),
+                        f[2].c_str(), std::atof(f[3].c_str()), f[4].c_str(), f[5].c_str(), f[9].c_str(),
+                        f[10].c_str(), f[6].c_str(), f[7].c_str(), f[8].c_str(), peakMb, f[11].c_str());
+            std::fflush(stdout);
+            csv << KindName(c.kind) << ',' << run + 1 << ',' << c.cameras << ',' << c.spreadMs << ','
+                << c.interfaces << ',' << listed << ',' << pct;
+            for (std::size_t k = 1; k < kFields; ++k)
+                csv << ',' << f[k];
+            csv << ',' << peakMb << '\n';
+        }
+        summaries.push_back(summary);
+    }
+    if (runs > 1) {
+        std::printf(
+            "\nCompleteness over %d runs (%% of the cameras listed, each run; the worst), and the worst "
+            "time from the bursts' end to the last row\n",
+            runs);
+        for (const Summary& s : summaries) {
+            if (s.c.kind != Kind::Scale)
+                continue;
+            std::string each;
+            for (const double p : s.pcts) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%s%.1f", each.empty() ? "" : " ", p);
+                each += text;
+            }
+            std::printf("%-6s %7d %6d %2d | %s | worst %5.1f%% | last row %lld ms after the bursts\n",
+                        KindName(s.c.kind), s.c.cameras, s.c.spreadMs, s.c.interfaces, each.c_str(),
+                        *std::min_element(s.pcts.begin(), s.pcts.end()), s.worstAfterFloorMs);
+        }
+    }
     std::printf("CSV: %s\n", csvPath.c_str());
     return 0;
 }

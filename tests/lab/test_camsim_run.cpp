@@ -73,6 +73,43 @@ TEST_F(CamsimTest, ManyCamerasAnswerEachSearch) {
     EXPECT_EQ(moi, expected);
 }
 
+TEST_F(CamsimTest, FloodsForItsTimeFromTheFirstSearchThenAnswersNormally) {
+    struct Case {
+        const char* kind;
+        bool repeats; // every datagram is one of the camera's two answers
+    };
+    for (const Case& c : {Case{"repeat", true}, Case{"junk", false}}) {
+        SCOPED_TRACE(c.kind);
+        Start({"--camera", "ip=10.0.0.5,proto=both", "--flood", c.kind, "--flood-rate", "2000",
+               "--flood-seconds", "1"});
+        m_searcher.Send(kBroadcast, kDhPort, DhSearch());
+        m_searcher.Send(kBroadcast, kMoiPort, MoiSearch());
+        constexpr std::size_t kEnough = 300;
+        const std::vector<lab::Datagram> got = m_searcher.ReceiveMany(kEnough, kWait, kWait);
+        ASSERT_EQ(got.size(), kEnough);
+        std::set<Bytes> distinct;
+        std::set<std::uint16_t> fromPorts;
+        for (const lab::Datagram& d : got) {
+            distinct.insert(d.bytes);
+            fromPorts.insert(d.fromPort);
+            EXPECT_LE(d.bytes.size(), 1400u);
+        }
+        EXPECT_EQ(fromPorts, (std::set<std::uint16_t>{kDhPort, kMoiPort})) << "both searchers' ports";
+        if (c.repeats)
+            EXPECT_EQ(distinct.size(), 2u) << "the DH answer and the MO_I answer, over and over";
+        else
+            EXPECT_GT(distinct.size(), kEnough / 2);
+
+        ASSERT_TRUE(lab::Lab::WaitForLine(m_sim.output, "flood over", kWait).has_value());
+        EXPECT_NE(ReadAll(m_sim.output).find("to 2 port(s)"), std::string::npos) << ReadAll(m_sim.output);
+        m_searcher.ReceiveMany(SIZE_MAX, kSilence, kWait); // what is still on its way
+        m_searcher.Send(kBroadcast, kDhPort, DhSearch());
+        EXPECT_EQ(m_searcher.ReceiveMany(SIZE_MAX, kSilence, kWait).size(), 1u)
+            << "a later search: one answer";
+        EXPECT_EQ(m_lab.Stop(m_sim.pid), 0);
+    }
+}
+
 TEST_F(CamsimTest, CamerasFromAFile) {
     const std::string file = m_lab.Dir() + "/cameras.txt";
     {

@@ -12,6 +12,9 @@ namespace {
 constexpr int kMaxMs = 600000;
 constexpr int kMaxSeconds = 86400;
 constexpr long kMaxCount = 100000;
+// Floods are for bounded load tests: a few seconds, at most a million datagrams a second.
+constexpr long kMaxFloodRate = 1000000;
+constexpr long kMaxFloodSeconds = 10;
 
 long Number(const std::string& option, const std::string& value, long min, long max) {
     long n = 0;
@@ -85,6 +88,18 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
             o.seed = static_cast<std::uint32_t>(Number(a, value(), 0, 0xFFFFFFFFL));
         } else if (a == "--ignore-sets") {
             o.ignoreSets = true;
+        } else if (a == "--flood") {
+            const std::string& kind = value();
+            if (kind == "repeat")
+                o.flood = FloodKind::Repeat;
+            else if (kind == "junk")
+                o.flood = FloodKind::Junk;
+            else
+                throw std::invalid_argument("--flood expects repeat or junk, not '" + kind + "'");
+        } else if (a == "--flood-rate") {
+            o.floodRate = static_cast<int>(Number(a, value(), 1, kMaxFloodRate));
+        } else if (a == "--flood-seconds") {
+            o.floodSeconds = static_cast<int>(Number(a, value(), 1, kMaxFloodSeconds));
         } else if (a == "--move-host") {
             o.moveHost = value();
         } else if (a == "--log") {
@@ -174,6 +189,17 @@ Set requests:
                        take a change)
   --move-host IFNAME   when a set request changes a camera's address or mask, delete the camera's
                        old address from IFNAME (if there) and add the new one with its mask
+
+Floods (bounded, for load tests):
+  --flood KIND         from the first search on, for --flood-seconds, also send KIND to the port of
+                       every searcher that searches meanwhile (one port per protocol), by the
+                       --reply mode, at --flood-rate datagrams a second in all:
+                       repeat: the first camera's search answer of that protocol, over and over
+                       (a protocol the first camera does not speak is not flooded);
+                       junk: random bytes, 0 to 1400 of them.
+                       Later searches get the normal answers only. The end of the flood is printed.
+  --flood-rate N       datagrams a second (default 150000, at most 1000000)
+  --flood-seconds S    how long the flood lasts (default 4, at most 10)
 
 Run:
   --log FILE           one line per received datagram, flushed at once:

@@ -14,6 +14,13 @@ enum class ReplyMode {
     Unicast,   // to the searcher's address and port
 };
 
+// What a flooding camsim sends to a searcher's port, beside its normal answers.
+enum class FloodKind {
+    None,
+    Repeat, // the first camera's search answer of that protocol, over and over
+    Junk,   // random bytes of random length
+};
+
 // camsim's command line.
 struct SimOptions {
     std::vector<SimCamera> cameras;
@@ -24,6 +31,9 @@ struct SimOptions {
     std::optional<std::uint32_t> seed;
     std::string moveHost;    // interface whose address follows the camera's address
     bool ignoreSets = false; // set requests are logged, neither applied nor answered
+    FloodKind flood = FloodKind::None;
+    int floodRate = 150000; // datagrams a second, over every port flooded
+    int floodSeconds = 4;
     std::string logFile;
     std::string readyFile;
     int maxSeconds = 300;

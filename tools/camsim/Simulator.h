@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -55,7 +56,18 @@ class Simulator {
         std::uint64_t sendFailures = 0;
     };
 
+    // A searcher's port that the flood goes to, and the answer repeated there (empty for junk).
+    struct FloodTarget {
+        const SimSocket* socket = nullptr;
+        sockaddr_in to{};
+        int ifindex = 0;
+        std::vector<std::uint8_t> repeat;
+    };
+
     void Drain(const SimSocket& socket, bool dh);
+    void JoinFlood(bool dh, const Received& r);
+    void SendFlood(Clock::time_point now);
+    bool Flooding() const;
     std::string HandleDh(const Received& r);
     std::string HandleMoi(const Received& r);
     std::string AnswerSearch(AnswerKind kind, bool SimCamera::*speaks, const Received& r);
@@ -76,6 +88,14 @@ class Simulator {
     std::uint64_t m_nextOrder = 0;
     std::mt19937 m_random;
     Counts m_counts;
+    std::vector<FloodTarget> m_floodTargets;
+    std::array<bool, 2> m_floodJoined{}; // DH, MO_I
+    Clock::time_point m_floodStart;
+    Clock::time_point m_floodEnd;
+    bool m_floodOver = false;
+    std::uint64_t m_floodSent = 0;
+    std::uint64_t m_floodFailed = 0;
+    std::vector<std::uint8_t> m_junk; // random bytes that junk datagrams are cut from
 };
 
 } // namespace camsim
