@@ -49,17 +49,37 @@ std::vector<sock_filter> SlotFilter(std::uint16_t port) {
     };
 }
 
-int OpenPacketSocket(unsigned ifindex, std::uint16_t port) {
+std::vector<sock_filter> ArpFilter() {
+    constexpr std::uint32_t kHardwareEthernet = 1;
+    constexpr std::uint32_t kProtocolIpv4 = 0x0800;
+    constexpr std::uint32_t kLengths = 0x0604; // hardware 6, protocol 4
+    constexpr std::uint32_t kArpSize = 28;
+    // Every "no" lands on the final drop (index 6).
+    return {
+        Statement(BPF_LD | BPF_H | BPF_ABS, 0),                   // 0: hardware type
+        Jump(BPF_JMP | BPF_JEQ | BPF_K, kHardwareEthernet, 0, 4), // 1
+        Statement(BPF_LD | BPF_H | BPF_ABS, 2),                   // 2: protocol type
+        Jump(BPF_JMP | BPF_JEQ | BPF_K, kProtocolIpv4, 0, 2),     // 3
+        Statement(BPF_LD | BPF_H | BPF_ABS, 4),                   // 4: address lengths
+        Jump(BPF_JMP | BPF_JEQ | BPF_K, kLengths, 1, 0),          // 5
+        Statement(BPF_RET | BPF_K, 0),                            // 6: drop
+        Statement(BPF_RET | BPF_K, kArpSize),                     // 7: keep the packet
+    };
+}
+
+namespace {
+
+// A packet socket for protocol on ifindex with code as its locked filter; -1 with errno set.
+int OpenFiltered(unsigned ifindex, std::uint16_t protocol, std::vector<sock_filter> code) {
     // Protocol 0: the socket receives nothing until bind names one, after the filter is in place.
     const int fd = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    std::vector<sock_filter> code = SlotFilter(port);
     sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
     const int on = 1;
     sockaddr_ll where{};
     where.sll_family = AF_PACKET;
-    where.sll_protocol = htons(ETH_P_IP);
+    where.sll_protocol = htons(protocol);
     where.sll_ifindex = static_cast<int>(ifindex);
     if (setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0 ||
         setsockopt(fd, SOL_SOCKET, SO_LOCK_FILTER, &on, sizeof on) != 0 ||
@@ -69,10 +89,20 @@ int OpenPacketSocket(unsigned ifindex, std::uint16_t port) {
         errno = error;
         return -1;
     }
-    // The program's own datagrams leaving this interface are not replies. Older kernels lack the
-    // option; the filter's source-port test keeps them out there.
+    // The program's own packets leaving this interface are not answers. Older kernels lack the
+    // option; the slot filter's source-port test and the ARP probe's sender check keep them out there.
     setsockopt(fd, SOL_PACKET, PACKET_IGNORE_OUTGOING, &on, sizeof on);
     return fd;
+}
+
+} // namespace
+
+int OpenPacketSocket(unsigned ifindex, std::uint16_t port) {
+    return OpenFiltered(ifindex, ETH_P_IP, SlotFilter(port));
+}
+
+int OpenArpSocket(unsigned ifindex) {
+    return OpenFiltered(ifindex, ETH_P_ARP, ArpFilter());
 }
 
 } // namespace recvhelper

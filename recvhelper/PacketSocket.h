@@ -17,4 +17,14 @@ std::vector<sock_filter> SlotFilter(std::uint16_t port);
 // Needs CAP_NET_RAW. The descriptor (close-on-exec), or -1 with errno set.
 int OpenPacketSocket(unsigned ifindex, std::uint16_t port);
 
+// The kernel filter of an ARP socket: ARP for IPv4 over Ethernet only (hardware type 1, protocol
+// 0x0800, address lengths 6 and 4), the 28-byte packet kept. Offsets count from the ARP header.
+std::vector<sock_filter> ArpFilter();
+
+// A packet socket (AF_PACKET, SOCK_DGRAM, ARP) on interface ifindex for address-conflict probes: it
+// receives what ArpFilter lets through (filter attached and locked before bind), not what this host
+// sends, and sends ARP packets out of that interface. Needs CAP_NET_RAW. The descriptor
+// (close-on-exec), or -1 with errno set.
+int OpenArpSocket(unsigned ifindex);
+
 } // namespace recvhelper

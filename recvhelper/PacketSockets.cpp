@@ -30,7 +30,8 @@ std::vector<int> AskHelper(const std::vector<PacketSocketRequest>& requests, con
         return none;
     std::vector<std::string> args{helperPath, std::to_string(kHelperSocketFd)};
     for (const PacketSocketRequest& r : requests)
-        args.push_back(std::to_string(r.ifindex) + ":" + std::to_string(r.port));
+        args.push_back(std::to_string(r.ifindex) + ":" +
+                       (r.arp ? std::string("arp") : std::to_string(r.port)));
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -75,7 +76,7 @@ std::vector<int> OpenPacketSockets(const std::vector<PacketSocketRequest>& reque
     if (HoldsNetRaw()) {
         std::vector<int> fds;
         for (const PacketSocketRequest& r : requests)
-            fds.push_back(OpenPacketSocket(r.ifindex, r.port));
+            fds.push_back(r.arp ? OpenArpSocket(r.ifindex) : OpenPacketSocket(r.ifindex, r.port));
         return fds;
     }
     return AskHelper(requests, helperPath);

@@ -6,10 +6,12 @@
 
 namespace recvhelper {
 
-// One packet socket wanted: replies to port arriving on interface ifindex.
+// One packet socket wanted: replies to port arriving on interface ifindex; or, with arp, an ARP socket
+// on that interface (port unused).
 struct PacketSocketRequest {
     unsigned ifindex = 0;
     std::uint16_t port = 0;
+    bool arp = false;
 };
 
 // Whether the calling process holds CAP_NET_RAW in its effective set (root does).

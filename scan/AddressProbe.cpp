@@ -6,6 +6,7 @@
 
 #include "platform/net/InetAddr.h"
 #include "platform/net/UdpSocket.h"
+#include "scan/ArpProbe.h"
 
 namespace scan {
 namespace {
@@ -33,6 +34,16 @@ bool AddressProbe::NeighbourKnown(const std::string& address) {
             return true;
     }
     return false;
+}
+
+const char* AddressProbe::MethodName(Method method) {
+    return method == Method::Arp ? "ARP probe" : "neighbour table";
+}
+
+AddressProbe::Result AddressProbe::Check(const std::string& address, const std::string& interfaceName) const {
+    if (const std::unique_ptr<ArpProbe> arp = ArpProbe::Open(interfaceName))
+        return {arp->Taken(net::InetAddr(address.c_str()), m_wait), Method::Arp};
+    return {Answers(address), Method::NeighbourTable};
 }
 
 bool AddressProbe::Answers(const std::string& address) const {

@@ -13,7 +13,19 @@ class AddressProbe {
   public:
     explicit AddressProbe(std::chrono::milliseconds wait = std::chrono::milliseconds(1000)) : m_wait(wait) {}
 
-    // True when a device answers at address (dotted text) within the wait.
+    enum class Method { Arp, NeighbourTable };
+    struct Result {
+        bool answers = false;
+        Method method = Method::NeighbourTable;
+    };
+    static const char* MethodName(Method method);
+
+    // Whether a device answers at address (dotted text) on interfaceName within the wait: by ARP
+    // probes where an ARP socket can be had (the process holds CAP_NET_RAW, or the receive helper
+    // hands one over), else by Answers.
+    Result Check(const std::string& address, const std::string& interfaceName) const;
+
+    // True when a device answers at address (dotted text) within the wait, by the neighbour table.
     bool Answers(const std::string& address) const;
 
     // The neighbour table's state of address: true when its link address is known (complete).

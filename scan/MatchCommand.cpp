@@ -75,9 +75,14 @@ int RunMatch(const MatchOptions& options, std::ostream& out, std::ostream& err) 
         int host = -1;
         while ((host = ChooseHostNumber(taken, local)) >= 0) {
             const std::string address = Dotted(local, host);
-            if (!probe.Answers(address))
+            const AddressProbe::Result checked = probe.Check(address, target.interfaceName);
+            const std::string how = std::string(" (") + AddressProbe::MethodName(checked.method) + " on " +
+                                    target.interfaceName + ")";
+            if (!checked.answers) {
+                out << "checked " << address << ": no device answers" << how << "\n";
                 break;
-            out << "skipped " << address << ": a device answers there\n";
+            }
+            out << "skipped " << address << ": a device answers there" << how << "\n";
             taken.set(static_cast<std::size_t>(host));
         }
         if (host < 0) {

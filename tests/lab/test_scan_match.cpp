@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/lab/HelperCopy.h"
 #include "tests/lab/ScanRun.h"
 #include "tools/lab/Lab.h"
 
@@ -103,5 +104,65 @@ TEST(ScanMatchLab, BadInputIsRefusedWithAMessageAndNoRequest) {
     }
     EXPECT_TRUE(SetLines(sim.log).empty()) << "no request reached the camera";
 }
+
+// How match checks an address before giving it: by ARP where it holds CAP_NET_RAW (root) or the
+// receive helper hands it an ARP socket, by the neighbour table otherwise; either way the address
+// another lab host holds (its kernel answers) is skipped.
+struct ProbeCase {
+    const char* name;
+    bool asUser;        // user 65534 instead of root
+    bool helper;        // a receive helper with cap_net_raw is named (else a missing one)
+    const char* method; // what the output names
+};
+
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScanMatchProbeLab : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ScanMatchProbeLab, SkipsTheAddressAnotherHostHoldsAndSaysHowItKnew) {
+    const ProbeCase& c = GetParam();
+    lab::Lab lab;
+    const std::string segment = lab.AddSegment("lan");
+    const std::string pcIf = lab.Attach(segment, "", "10.0.0.1/24");
+    lab.AddHost("cams");
+    const std::string camIf = lab.Attach(segment, "cams", "10.0.0.2/24");
+    lab.AddHost("other");
+    lab.Attach(segment, "other", "10.0.0.10/24"); // holds the first host number the match would give
+    lab.StartCamsim("cams", {"--move-host", camIf, "--camera", "proto=dh,ip=172.16.5.5,p2p=OUT1"});
+
+    const std::vector<std::string> asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (c.asUser && lab.Run("", {asUser[0], asUser[1], asUser[2], asUser[3], "true"}) != 0)
+        GTEST_SKIP() << "no other user to run as here";
+    const std::string helper = c.helper ? labhelper::HelperCopy(lab, true) : lab.Dir() + "/no-such-helper";
+    if (helper.empty())
+        GTEST_SKIP() << "setcap cannot grant file capabilities here";
+    std::vector<std::string> argv = c.asUser ? asUser : std::vector<std::string>{};
+    for (const std::string& a :
+         {std::string("env"), "TAVLIN_RECV_HELPER=" + helper, std::string(TAVLIN_SCAN_PATH),
+          std::string("match"), std::string("OUT1"), std::string("--wait"), std::string("0.5"),
+          std::string("--timeout"), std::string("5")})
+        argv.push_back(a);
+    const std::string outFile = lab.Dir() + "/match.out";
+    const auto status = lab.WaitExit(lab.Spawn("", argv, outFile), std::chrono::seconds(60));
+    std::string output;
+    for (const std::string& line : lab::Lab::ReadLines(outFile))
+        output += line + "\n";
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << output;
+    const std::string how = std::string(" (") + c.method + " on " + pcIf + ")";
+    EXPECT_NE(output.find("skipped 10.0.0.10: a device answers there" + how), std::string::npos) << output;
+    EXPECT_NE(output.find("checked 10.0.0.11: no device answers" + how), std::string::npos) << output;
+    EXPECT_NE(output.find("confirmed: OUT1 at 10.0.0.11:"), std::string::npos) << output;
+}
+
+const ProbeCase kProbeCases[] = {
+    {"RootProbesByArp", false, false, "ARP probe"},
+    {"UserWithTheHelperProbesByArp", true, true, "ARP probe"},
+    {"UserWithoutHelperReadsTheNeighbourTable", true, false, "neighbour table"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ScanMatchProbeLab, ::testing::ValuesIn(kProbeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
