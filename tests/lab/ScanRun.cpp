@@ -6,11 +6,14 @@
 
 namespace scantest {
 
-ScanResult RunScan(lab::Lab& lab, const std::vector<std::string>& args, const std::string& host) {
+namespace {
+
+const std::vector<std::string> kAsNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+
+// Runs argv in host to its end: its status and output.
+ScanResult RunToEnd(lab::Lab& lab, const std::vector<std::string>& argv, const std::string& host) {
     static int run = 0;
     const std::string out = lab.Dir() + "/scan-" + std::to_string(run++) + ".out";
-    std::vector<std::string> argv{TAVLIN_SCAN_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
     const int pid = lab.Spawn(host, argv, out);
     ScanResult result;
     const auto status = lab.WaitExit(pid, std::chrono::seconds(60));
@@ -22,6 +25,28 @@ ScanResult RunScan(lab::Lab& lab, const std::vector<std::string>& args, const st
     text << in.rdbuf();
     result.output = text.str();
     return result;
+}
+
+} // namespace
+
+ScanResult RunScan(lab::Lab& lab, const std::vector<std::string>& args, const std::string& host) {
+    std::vector<std::string> argv{TAVLIN_SCAN_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunToEnd(lab, argv, host);
+}
+
+bool CanRunAsNobody(lab::Lab& lab) {
+    std::vector<std::string> argv = kAsNobody;
+    argv.emplace_back("true");
+    return lab.Run("", argv) == 0;
+}
+
+ScanResult RunScanWith(lab::Lab& lab, const std::vector<std::string>& args, const std::string& helper,
+                       bool asNobody) {
+    std::vector<std::string> argv = asNobody ? kAsNobody : std::vector<std::string>{};
+    argv.insert(argv.end(), {"env", "TAVLIN_RECV_HELPER=" + helper, TAVLIN_SCAN_PATH});
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunToEnd(lab, argv, "");
 }
 
 std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {

@@ -15,6 +15,13 @@ struct ScanResult {
 // Runs tavlin-scan with args in host ("" = the pc) to its end.
 ScanResult RunScan(lab::Lab& lab, const std::vector<std::string>& args, const std::string& host = "");
 
+// Whether the lab can run a program as user 65534 (subordinate ids are granted).
+bool CanRunAsNobody(lab::Lab& lab);
+// Runs tavlin-scan with args in the pc, TAVLIN_RECV_HELPER=helper in its environment, as user 65534
+// when asNobody (else as root).
+ScanResult RunScanWith(lab::Lab& lab, const std::vector<std::string>& args, const std::string& helper,
+                       bool asNobody);
+
 // RFC 4180 records: quoted fields may hold commas, doubled quotes and line breaks; records end
 // with CRLF.
 std::vector<std::vector<std::string>> ReadCsv(const std::string& text);

@@ -226,8 +226,7 @@ TEST_P(ScanExplainReplyPathLab, SaysWhetherOutsideRepliesArriveTheRemedyAndTheHe
     lab.SetReversePathFilter("", c.rpFilter);
     lab.StartCamsim("cams", {"--camera", "proto=dh,ip=10.0.0.5,p2p=FAR"});
 
-    const std::vector<std::string> asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    if (c.asUser && lab.Run("", {asUser[0], asUser[1], asUser[2], asUser[3], "true"}) != 0)
+    if (c.asUser && !scantest::CanRunAsNobody(lab))
         GTEST_SKIP() << "no other user to run as here";
     std::string helper = lab.Dir() + "/no-such-helper";
     if (c.helper > 0)
@@ -235,31 +234,22 @@ TEST_P(ScanExplainReplyPathLab, SaysWhetherOutsideRepliesArriveTheRemedyAndTheHe
     if (helper.empty())
         GTEST_SKIP() << "setcap cannot grant file capabilities here";
 
-    std::vector<std::string> argv = c.asUser ? asUser : std::vector<std::string>{};
-    for (const std::string& a :
-         {std::string("env"), "TAVLIN_RECV_HELPER=" + helper, std::string(TAVLIN_SCAN_PATH),
-          std::string("explain"), std::string("--json"), std::string("--protocol"), std::string("dh"),
-          std::string("--wait"), std::string("1")})
-        argv.push_back(a);
-    const std::string outFile = lab.Dir() + "/explain.json";
-    const auto status = lab.WaitExit(lab.Spawn("", argv, outFile), 60s);
-    ASSERT_TRUE(status.has_value());
-    std::ifstream in(outFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    ASSERT_EQ(*status, 0) << text.str();
-    const auto report = nlohmann::json::parse(text.str());
+    const auto run = scantest::RunScanWith(lab, {"explain", "--json", "--protocol", "dh", "--wait", "1"},
+                                           helper, c.asUser);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto report = nlohmann::json::parse(run.output);
+    const std::string& text = run.output;
 
     const nlohmann::json* path = nullptr;
     for (const auto& r : report["reverse_path"])
         if (r["interface"] == pcIf)
             path = &r;
-    ASSERT_NE(path, nullptr) << text.str();
+    ASSERT_NE(path, nullptr) << text;
     EXPECT_EQ((*path)["rp_filter"], c.rpFilter);
     EXPECT_EQ((*path)["outside_replies_arrive"], c.arrive);
     EXPECT_EQ((*path)["route_back"], wifi);
     if (c.arrive)
-        EXPECT_TRUE((*path)["remedy"].is_null()) << text.str();
+        EXPECT_TRUE((*path)["remedy"].is_null()) << text;
     else
         EXPECT_EQ((*path)["remedy"], "sysctl -w net.ipv4.conf." + pcIf + ".rp_filter=2");
     EXPECT_EQ((*path)["packet_sockets"], c.packetSockets);
@@ -275,18 +265,18 @@ TEST_P(ScanExplainReplyPathLab, SaysWhetherOutsideRepliesArriveTheRemedyAndTheHe
     if (c.grant)
         EXPECT_EQ(h["grant"], "setcap cap_net_raw+ep " + helper);
     else
-        EXPECT_TRUE(h["grant"].is_null()) << text.str();
+        EXPECT_TRUE(h["grant"].is_null()) << text;
 
     // The window's warning, where the replies are lost: both remedies.
     const bool lost = !c.arrive && !c.packetSockets;
-    ASSERT_EQ(report["warning"].is_string(), lost) << text.str();
+    ASSERT_EQ(report["warning"].is_string(), lost) << text;
     if (lost) {
         const std::string warning = report["warning"];
         EXPECT_NE(warning.find("setcap cap_net_raw+ep " + helper), std::string::npos) << warning;
         EXPECT_NE(warning.find("sysctl -w net.ipv4.conf." + pcIf + ".rp_filter=2"), std::string::npos)
             << warning;
     }
-    EXPECT_EQ(report["cameras"], c.cameras) << text.str();
+    EXPECT_EQ(report["cameras"], c.cameras) << text;
 }
 
 const ReplyPathCase kReplyPathCases[] = {

@@ -132,25 +132,15 @@ TEST_P(ScanMatchProbeLab, SkipsTheAddressAnotherHostHoldsAndSaysHowItKnew) {
     lab.Attach(segment, "other", "10.0.0.10/24"); // holds the first host number the match would give
     lab.StartCamsim("cams", {"--move-host", camIf, "--camera", "proto=dh,ip=172.16.5.5,p2p=OUT1"});
 
-    const std::vector<std::string> asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    if (c.asUser && lab.Run("", {asUser[0], asUser[1], asUser[2], asUser[3], "true"}) != 0)
+    if (c.asUser && !scantest::CanRunAsNobody(lab))
         GTEST_SKIP() << "no other user to run as here";
     const std::string helper = c.helper ? labhelper::HelperCopy(lab, true) : lab.Dir() + "/no-such-helper";
     if (helper.empty())
         GTEST_SKIP() << "setcap cannot grant file capabilities here";
-    std::vector<std::string> argv = c.asUser ? asUser : std::vector<std::string>{};
-    for (const std::string& a :
-         {std::string("env"), "TAVLIN_RECV_HELPER=" + helper, std::string(TAVLIN_SCAN_PATH),
-          std::string("match"), std::string("OUT1"), std::string("--wait"), std::string("0.5"),
-          std::string("--timeout"), std::string("5")})
-        argv.push_back(a);
-    const std::string outFile = lab.Dir() + "/match.out";
-    const auto status = lab.WaitExit(lab.Spawn("", argv, outFile), std::chrono::seconds(60));
-    std::string output;
-    for (const std::string& line : lab::Lab::ReadLines(outFile))
-        output += line + "\n";
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0) << output;
+    const auto run =
+        scantest::RunScanWith(lab, {"match", "OUT1", "--wait", "0.5", "--timeout", "5"}, helper, c.asUser);
+    const std::string& output = run.output;
+    EXPECT_EQ(run.status, 0) << output;
     const std::string how = std::string(" (") + c.method + " on " + pcIf + ")";
     EXPECT_NE(output.find("skipped 10.0.0.10: a device answers there" + how), std::string::npos) << output;
     EXPECT_NE(output.find("checked 10.0.0.11: no device answers" + how), std::string::npos) << output;
