@@ -31,7 +31,8 @@ void CameraList::AddSlice() {
     const auto deadline = std::chrono::steady_clock::now() + kSliceBudget;
     const std::string mismatch = m_hooks.mismatchText();
     for (;;) {
-        const std::size_t added = m_model.AddWaiting(kSliceRows);
+        const CameraModel::Slice slice = m_model.TryAddWaiting(kSliceRows);
+        const std::size_t added = slice.added;
         const std::size_t rows = m_model.RowCount();
         std::vector<ui::ListItem> items(added);
         for (std::size_t i = 0; i < added; ++i) {
@@ -43,9 +44,11 @@ void CameraList::AddSlice() {
             items[i].data = &item;
         }
         m_list.InsertItems(m_list.GetItemCount(), items);
-        if (!m_model.HasWaiting())
-            return;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (added == 0 && !slice.busy)
+            return; // nothing waits: the next reply handed over wakes the UI thread again
+        // A receiver holds the lock (the UI thread does not wait for it), or the time is used up:
+        // back through the event loop, then on.
+        if (slice.busy || std::chrono::steady_clock::now() >= deadline) {
             ScheduleSlice();
             return;
         }

@@ -68,16 +68,29 @@ std::size_t CameraModel::CountOf(const Blocks& blocks) {
 }
 
 std::size_t CameraModel::AddWaiting(std::size_t maxRows) {
+    return Take(maxRows, true).added;
+}
+
+CameraModel::Slice CameraModel::TryAddWaiting(std::size_t maxRows) {
+    return Take(maxRows, false);
+}
+
+CameraModel::Slice CameraModel::Take(std::size_t maxRows, bool waitForLock) {
     if (m_batchNext >= m_batchSize) {
         m_batch.clear(); // freed here, outside the lock
         m_batchNext = 0;
+        m_batchSize = 0;
         {
-            std::lock_guard<std::mutex> guard(m_lock);
+            std::unique_lock<std::mutex> lock(m_lock, std::defer_lock);
+            if (waitForLock)
+                lock.lock();
+            else if (!lock.try_lock())
+                return {0, true};
             m_batch.swap(m_waiting);
         }
         m_batchSize = CountOf(m_batch);
         if (m_batchSize == 0)
-            return 0;
+            return {};
         // One read of the interface table serves the whole batch.
         auto table = std::make_unique<net::IpAddrTable>();
         m_batchTable = m_hooks.readTable(*table) ? std::move(table) : nullptr;
@@ -95,7 +108,7 @@ std::size_t CameraModel::AddWaiting(std::size_t maxRows) {
         row.label = ModelLabel(w.info, w.dhProtocol);
         ++added;
     }
-    return added;
+    return {added, false};
 }
 
 bool CameraModel::HasWaiting() const {
@@ -136,6 +149,10 @@ const CameraItem* CameraModel::Item(int row) const {
 CameraModel::Counts CameraModel::Counters() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_counts;
+}
+
+std::unique_lock<std::mutex> CameraModel::HoldHandOverLock() const {
+    return std::unique_lock<std::mutex>(m_lock);
 }
 
 void CameraModel::ResetCounters() {

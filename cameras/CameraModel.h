@@ -74,6 +74,14 @@ class CameraModel {
     // rows it added (they are the last ones). Takes the replies waiting now when its current batch
     // is used up.
     std::size_t AddWaiting(std::size_t maxRows = SIZE_MAX);
+    // Owner: as AddWaiting, but never waits for the lock. When a receiver holds it just then (on a
+    // loaded machine a receiver can be preempted while it holds it), nothing new is taken and busy
+    // is set: the owner serves its other work and comes back. added == 0 without busy: nothing waits.
+    struct Slice {
+        std::size_t added = 0;
+        bool busy = false;
+    };
+    Slice TryAddWaiting(std::size_t maxRows);
     // Owner: replies handed over that are not rows yet.
     bool HasWaiting() const;
     std::size_t WaitingCount() const;
@@ -90,6 +98,8 @@ class CameraModel {
     // Any thread.
     Counts Counters() const;
     void ResetCounters();
+    // Any thread: holds the hand-over lock as a receiver does while it queues a reply (for tests).
+    std::unique_lock<std::mutex> HoldHandOverLock() const;
 
   private:
     struct Waiting {
@@ -107,6 +117,7 @@ class CameraModel {
     };
     using Blocks = std::vector<std::unique_ptr<Block>>;
     static std::size_t CountOf(const Blocks& blocks);
+    Slice Take(std::size_t maxRows, bool waitForLock);
     SlotCounts& CountsOf(int slot, int dhProtocol);
 
     Hooks m_hooks;

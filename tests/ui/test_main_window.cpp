@@ -1,10 +1,13 @@
 // The main window under the offscreen platform, driven through the same layer the program uses.
 // The searchers are real: these tests run inside a private network namespace with only loopback, so
 // they open no slot and send nothing anywhere.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -243,6 +246,30 @@ TEST_F(MainWindowTest, RepliesWaitingForTheUiThreadAreBoundedAndFirstWins) {
     dlg->ClearCameraList();
     testenv::ProcessEvents(50);
     EXPECT_EQ(Rows(*dlg), 0);
+}
+
+TEST_F(MainWindowTest, TheWindowServesItsLoopWhileAReceiverHoldsTheListLock) {
+    auto dlg = Open();
+    dlg->AddCamera(Camera("10.7.0.1", "255.255.255.0", 80), 0, 1);
+    // A receiver holds the hand-over lock (on a loaded machine one can be preempted holding it). The
+    // UI thread must not wait for it; the holder lets go by itself after a while so that a UI thread
+    // that does wait shows up as a failure, not a hang.
+    std::atomic<bool> releasedByItself{false};
+    std::promise<void> held, release;
+    std::thread receiver([&] {
+        const auto lock = dlg->Cameras()->Model().HoldHandOverLock();
+        held.set_value();
+        if (release.get_future().wait_for(std::chrono::seconds(3)) == std::future_status::timeout)
+            releasedByItself = true;
+    });
+    held.get_future().wait();
+    testenv::ProcessEvents(100);
+    EXPECT_FALSE(releasedByItself) << "the UI thread waited for the receiver";
+    EXPECT_EQ(Rows(*dlg), 0);
+    release.set_value();
+    receiver.join();
+    testenv::WaitUntil([&] { return Rows(*dlg) == 1; });
+    EXPECT_EQ(Rows(*dlg), 1) << "the row comes once the lock is free";
 }
 
 TEST_F(MainWindowTest, AboutOpensFromTheWindowMenu) {

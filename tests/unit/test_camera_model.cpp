@@ -1,7 +1,9 @@
 // The camera model on its own: no window, no sockets. Replies are handed over as receivers do and
 // the rows taken as the window or the command line takes them.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,7 +32,8 @@ std::string Numbered(int i) {
     return ip;
 }
 
-// A host with one interface, 10.0.0.1/24, whose table reads are counted.
+// A host with one interface, 10.0.0.1/24, whose table reads are counted. Its hooks point at it: it
+// must outlive the model.
 struct FakeHost {
     int reads = 0;
     bool readable = true;
@@ -98,7 +101,8 @@ TEST(CameraModel, FirstReplyWinsInArrivalOrder) {
 TEST(CameraModel, ManyRepliesTakenInOddSlicesKeepArrivalOrderAndCounts) {
     // More replies than one hand-over holds, each followed by a duplicate, taken in slices that end
     // anywhere, with more arriving while a batch is in hand.
-    CameraModel model(FakeHost{}.Hooks());
+    FakeHost host;
+    CameraModel model(host.Hooks());
     constexpr std::size_t kFirst = 1000, kMore = 300, kSlice = 37;
     for (std::size_t i = 0; i < kFirst; ++i) {
         model.Submit(Camera(Numbered(static_cast<int>(i))), 0, 1);
@@ -119,6 +123,44 @@ TEST(CameraModel, ManyRepliesTakenInOddSlicesKeepArrivalOrderAndCounts) {
         outOfPlace += IpOf(model, row) != Numbered(static_cast<int>(row)) ? 1 : 0;
     EXPECT_EQ(outOfPlace, 0u);
     EXPECT_EQ(model.Counters().Total().duplicates, kFirst);
+}
+
+TEST(CameraModel, TheOwnerCanTakeRowsWithoutWaitingForTheLock) {
+    FakeHost host;
+    CameraModel model(host.Hooks());
+    for (int i = 0; i < 3; ++i)
+        model.Submit(Camera(Numbered(i)), 0, 1);
+    const CameraModel::Slice first = model.TryAddWaiting(2);
+    EXPECT_EQ(first.added, 2u);
+    EXPECT_FALSE(first.busy);
+    {
+        // A receiver holds the lock, as while it queues a reply. It lets go by itself after a while,
+        // so that an owner that does wait for it fails the test instead of hanging it.
+        std::promise<void> held, release;
+        std::thread receiver([&] {
+            const auto lock = model.HoldHandOverLock();
+            held.set_value();
+            release.get_future().wait_for(std::chrono::seconds(3));
+        });
+        held.get_future().wait();
+        const CameraModel::Slice inHand = model.TryAddWaiting(5);
+        EXPECT_EQ(inHand.added, 1u) << "the batch in hand needs no lock";
+        EXPECT_FALSE(inHand.busy);
+        const CameraModel::Slice busy = model.TryAddWaiting(5);
+        EXPECT_EQ(busy.added, 0u);
+        EXPECT_TRUE(busy.busy) << "a new batch needs the lock: busy, not waiting";
+        release.set_value();
+        receiver.join();
+    }
+    model.Submit(Camera(Numbered(3)), 0, 1);
+    const CameraModel::Slice later = model.TryAddWaiting(5);
+    EXPECT_EQ(later.added, 1u);
+    EXPECT_FALSE(later.busy);
+    const CameraModel::Slice none = model.TryAddWaiting(5);
+    EXPECT_EQ(none.added, 0u);
+    EXPECT_FALSE(none.busy) << "nothing waits";
+    ASSERT_EQ(model.RowCount(), 4u);
+    EXPECT_EQ(IpOf(model, 3), Numbered(3));
 }
 
 TEST(CameraModel, InterfaceTableReadOncePerBatch) {
@@ -146,7 +188,8 @@ TEST(CameraModel, InterfaceTableReadOncePerBatch) {
 }
 
 TEST(CameraModel, NewAddressesBeyondTheCapAreDroppedAndCounted) {
-    CameraModel model(FakeHost{}.Hooks());
+    FakeHost host;
+    CameraModel model(host.Hooks());
     using H = CameraModel::Handed;
     constexpr int kCap = static_cast<int>(CameraModel::kMaxRows);
     for (int i = 0; i < kCap / 2; ++i)
@@ -172,7 +215,8 @@ TEST(CameraModel, NewAddressesBeyondTheCapAreDroppedAndCounted) {
 
 TEST(CameraModel, ClearForgetsRowsWaitingRepliesAndTheBatchInHand) {
     int wakes = 0;
-    CameraModel model(FakeHost{}.Hooks([&] { ++wakes; }));
+    FakeHost host;
+    CameraModel model(host.Hooks([&] { ++wakes; }));
     for (int i = 0; i < 10; ++i)
         model.Submit(Camera(Numbered(i)), 0, 1);
     EXPECT_EQ(wakes, 1) << "one wake-up for the batch";
@@ -189,7 +233,8 @@ TEST(CameraModel, ClearForgetsRowsWaitingRepliesAndTheBatchInHand) {
 }
 
 TEST(CameraModel, ItemsStayInPlaceAsRowsAreAdded) {
-    CameraModel model(FakeHost{}.Hooks());
+    FakeHost host;
+    CameraModel model(host.Hooks());
     model.Submit(Camera("10.0.0.5"), 0, 1);
     model.AddWaiting();
     const CameraItem* first = model.Item(0);
@@ -202,7 +247,8 @@ TEST(CameraModel, ItemsStayInPlaceAsRowsAreAdded) {
 }
 
 TEST(CameraModel, ReceiversOnManyThreadsGiveOneRowPerAddressInTheirOrder) {
-    CameraModel model(FakeHost{}.Hooks());
+    FakeHost host;
+    CameraModel model(host.Hooks());
     constexpr int kThreads = 4, kRepeats = 3, kAddresses = 3000;
     std::atomic<int> running{kThreads};
     std::vector<std::thread> receivers;
