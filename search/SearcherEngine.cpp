@@ -30,9 +30,6 @@ constexpr int kMaxBindDraws = 64;
 constexpr char kLoopbackText[] = "127.0.0.1";
 // A packet socket gives the IP packet: headers, payload, and link padding.
 constexpr std::size_t kPacketSize = 2048;
-// The two copies of one reply reach their receivers within moments of each other; a camera's
-// identical answer to the next search pass comes 100 ms later and pairs with its own copy.
-constexpr auto kPairWindow = std::chrono::milliseconds(80);
 
 } // namespace
 
@@ -141,36 +138,6 @@ bool SearcherEngine::HasPacketSocket(int slot) const {
     return slot >= 0 && slot < kMaxSlots && m_hasPacketSocket[slot].load();
 }
 
-bool SearcherEngine::SecondCopy(int slot, bool viaPacket, const net::Endpoint& from,
-                                std::span<const std::uint8_t> payload) {
-    // FNV-1a over the source and the payload.
-    std::uint64_t digest = 14695981039346656037ULL;
-    const auto mix = [&digest](std::uint32_t byte) {
-        digest ^= byte & 0xFFU;
-        digest *= 1099511628211ULL;
-    };
-    for (int shift = 0; shift < 32; shift += 8)
-        mix(from.address >> shift);
-    mix(from.port);
-    mix(from.port >> 8U);
-    for (const std::uint8_t b : payload)
-        mix(b);
-
-    const auto now = std::chrono::steady_clock::now();
-    RecentArrivals& recent = m_recent[slot];
-    const std::lock_guard lock(recent.mutex);
-    for (RecentArrivals::Entry& e : recent.ring) {
-        if (e.live && e.digest == digest && e.viaPacket != viaPacket && now - e.at <= kPairWindow) {
-            e.live = false;
-            m_bothWays[slot].fetch_add(1);
-            return true;
-        }
-    }
-    recent.ring[recent.next] = RecentArrivals::Entry{digest, now, viaPacket, true};
-    recent.next = (recent.next + 1) % recent.ring.size();
-    return false;
-}
-
 // A slot's second receiver: what its packet socket got (already filtered by the kernel to UDP from
 // the cameras' ports to the slot's port on its interface) goes through the same checks as what the
 // UDP socket got, and a reply that came both ways is handed on once.
@@ -188,8 +155,10 @@ void SearcherEngine::PacketLoop(int slot) {
         // The UDP socket keeps the head of an oversized datagram: the pair is found by that head.
         const bool tooLong = d.payload.size() > datagram.size();
         const std::span<const std::uint8_t> head = tooLong ? d.payload.first(datagram.size()) : d.payload;
-        if (SecondCopy(slot, true, arrival.from, head))
+        if (m_pairing[slot].SecondCopy(ReplyPairing::Way::Packet, ReplyPairing::Digest(arrival.from, head))) {
+            m_bothWays[slot].fetch_add(1);
             continue;
+        }
         std::fill(datagram.begin(), datagram.end(), std::uint8_t{0});
         std::copy(head.begin(), head.end(), datagram.begin());
         Take(slot, std::span<const std::uint8_t>(datagram.data(), head.size()), tooLong);
@@ -359,8 +328,12 @@ void SearcherEngine::ReceiveLoop(int slot) {
             // A datagram that belongs to another address or interface is not this slot's.
             if (!Accepts(slot, d.arrival))
                 continue;
-            if (m_hasPacketSocket[slot].load() && SecondCopy(slot, false, d.arrival.from, d.bytes))
+            if (m_hasPacketSocket[slot].load() &&
+                m_pairing[slot].SecondCopy(ReplyPairing::Way::Udp,
+                                           ReplyPairing::Digest(d.arrival.from, d.bytes))) {
+                m_bothWays[slot].fetch_add(1);
                 continue;
+            }
             Take(slot, d.bytes, d.truncated);
         }
     } while (m_stopFlags[slot].load() == 0);

@@ -17,6 +17,7 @@
 #include "platform/net/PacketReceiver.h"
 #include "platform/net/UdpSocket.h"
 #include "recvhelper/PacketSockets.h"
+#include "search/ReplyPairing.h"
 #include "search/SearchProtocol.h"
 #include "search/SearchReplyCallback.h"
 #include "search/SlotTraffic.h"
@@ -106,27 +107,10 @@ class SearcherEngine {
     // Counts one datagram of slot that is not the second copy of another, and hands it to the
     // protocol unless it is empty or was longer than the receive buffer.
     void Take(int slot, std::span<const std::uint8_t> datagram, bool tooLong);
-    // True when this datagram is the second copy of one that came the other way moments ago.
-    bool SecondCopy(int slot, bool viaPacket, const net::Endpoint& from,
-                    std::span<const std::uint8_t> payload);
-
-    // The recent arrivals of one slot, by digest of source and payload, for pairing the two ways.
-    struct RecentArrivals {
-        struct Entry {
-            std::uint64_t digest = 0;
-            std::chrono::steady_clock::time_point at;
-            bool viaPacket = false;
-            bool live = false;
-        };
-        std::mutex mutex;
-        std::array<Entry, 512> ring;
-        std::size_t next = 0;
-    };
-
     const SearchProtocol& m_protocol;
     std::array<SlotFilter, kMaxSlots> m_filters;
     std::array<net::PacketReceiver, kMaxSlots> m_packetSockets;
     std::array<std::thread, kMaxSlots> m_packetThreads;
     std::array<std::atomic<bool>, kMaxSlots> m_hasPacketSocket{};
-    std::array<RecentArrivals, kMaxSlots> m_recent;
+    std::array<ReplyPairing, kMaxSlots> m_pairing;
 };
