@@ -69,7 +69,8 @@ TEST(PacketDatagram, ReadsAWellFormedDatagram) {
 }
 
 TEST(PacketDatagram, OptionsAreSkippedPaddingIgnoredEmptyPayloadKept) {
-    const auto withOptions = Parse(Packet(3, 2));
+    const Bytes optioned = Packet(3, 2); // the parse result points into it
+    const auto withOptions = Parse(optioned);
     ASSERT_TRUE(withOptions.has_value());
     EXPECT_EQ(Bytes(withOptions->payload.begin(), withOptions->payload.end()), (Bytes{1, 2, 3}));
 
@@ -79,7 +80,8 @@ TEST(PacketDatagram, OptionsAreSkippedPaddingIgnoredEmptyPayloadKept) {
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->payload.size(), 2u);
 
-    const auto empty = Parse(Packet(0));
+    const Bytes bare = Packet(0);
+    const auto empty = Parse(bare);
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->payload.empty());
 }
