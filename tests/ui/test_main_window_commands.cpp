@@ -13,7 +13,6 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -25,6 +24,7 @@
 #include "app/TavlinApp.h"
 #include "app/TavlinDlg.h"
 #include "config/NetCfgDlg.h"
+#include "platform/net/SocketStartup.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/QtAccess.h"
 #include "res/ResourceIds.h"
@@ -449,24 +449,19 @@ TEST_F(WindowCommands, StartUpRunsTheMainWindowModally) {
 
 // Without sockets the start shows the one message the program has, and no window.
 TEST_F(WindowCommands, StartUpWithoutSocketsShowsTheMessage) {
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
     std::vector<std::string> texts;
     ui::SetModalHook([&](ui::Dialog& d) {
         opened.push_back({d.Template().id, d.GetWindowText(), {}});
         for (const ui::ControlTemplate& c : d.Template().controls)
             if (c.kind == ui::ControlKind::Static)
                 texts.push_back(c.text);
-        ::setrlimit(RLIMIT_NOFILE, &old);
         d.EndDialog(ui::kIdOk);
     });
-    // No descriptor can be opened: the socket check fails as a host without IPv4 sockets would.
-    rlimit none = old;
-    none.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    // The host answers that it has no IPv4 sockets (the real check is a test of its own).
+    const net::SocketStartupHook old = net::SetSocketStartupHook([] { return false; });
     CTavlinApp app;
     const bool result = app.InitInstance();
-    ::setrlimit(RLIMIT_NOFILE, &old);
+    net::SetSocketStartupHook(old);
     EXPECT_FALSE(result);
     ASSERT_EQ(opened.size(), 1u) << "the message only, no main window";
     EXPECT_NE(opened[0].id, 102);
