@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/net/NetworkOrder.h"
+
 namespace net {
 namespace {
 
@@ -16,24 +18,15 @@ constexpr std::size_t kSenderIp = 14;
 constexpr std::size_t kTargetMac = 18;
 constexpr std::size_t kTargetIp = 24;
 
-std::uint16_t Read16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>((b[at] << 8U) | b[at + 1]);
-}
-
-void Write16(std::uint8_t* out, std::uint16_t value) {
-    out[0] = static_cast<std::uint8_t>(value >> 8U);
-    out[1] = static_cast<std::uint8_t>(value & 0xFFU);
-}
-
 } // namespace
 
 std::array<std::uint8_t, kArpPacketSize> BuildArpProbe(const MacAddress& senderMac, std::uint32_t target) {
     std::array<std::uint8_t, kArpPacketSize> packet{};
-    Write16(packet.data(), kHardwareEthernet);
-    Write16(packet.data() + 2, kProtocolIpv4);
+    WriteBe16(packet.data(), kHardwareEthernet);
+    WriteBe16(packet.data() + 2, kProtocolIpv4);
     packet[4] = kMacLength;
     packet[5] = kIpv4Length;
-    Write16(packet.data() + 6, kArpRequest);
+    WriteBe16(packet.data() + 6, kArpRequest);
     std::copy(senderMac.begin(), senderMac.end(), packet.begin() + kSenderMac);
     // Sender address 0.0.0.0 and target link address zero, as a probe has them.
     std::memcpy(packet.data() + kTargetIp, &target, sizeof target);
@@ -43,11 +36,11 @@ std::array<std::uint8_t, kArpPacketSize> BuildArpProbe(const MacAddress& senderM
 std::optional<ArpPacket> ParseArpPacket(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < kArpPacketSize)
         return std::nullopt;
-    if (Read16(bytes, 0) != kHardwareEthernet || Read16(bytes, 2) != kProtocolIpv4 ||
+    if (ReadBe16(bytes, 0) != kHardwareEthernet || ReadBe16(bytes, 2) != kProtocolIpv4 ||
         bytes[4] != kMacLength || bytes[5] != kIpv4Length)
         return std::nullopt;
     ArpPacket p;
-    p.operation = Read16(bytes, 6);
+    p.operation = ReadBe16(bytes, 6);
     if (p.operation != kArpRequest && p.operation != kArpReply)
         return std::nullopt;
     std::copy_n(bytes.begin() + kSenderMac, kMacLength, p.senderMac.begin());
