@@ -138,6 +138,14 @@ bool SearcherEngine::HasPacketSocket(int slot) const {
     return slot >= 0 && slot < kMaxSlots && m_hasPacketSocket[slot].load();
 }
 
+bool SearcherEngine::SecondCopy(int slot, ReplyPairing::Way way, const net::Endpoint& from,
+                                std::span<const std::uint8_t> payload) {
+    if (!m_pairing[slot].SecondCopy(way, ReplyPairing::Digest(from, payload)))
+        return false;
+    m_bothWays[slot].fetch_add(1);
+    return true;
+}
+
 // A slot's second receiver: what its packet socket got (already filtered by the kernel to UDP from
 // the cameras' ports to the slot's port on its interface) goes through the same checks as what the
 // UDP socket got, and a reply that came both ways is handed on once.
@@ -155,10 +163,8 @@ void SearcherEngine::PacketLoop(int slot) {
         // The UDP socket keeps the head of an oversized datagram: the pair is found by that head.
         const bool tooLong = d.payload.size() > datagram.size();
         const std::span<const std::uint8_t> head = tooLong ? d.payload.first(datagram.size()) : d.payload;
-        if (m_pairing[slot].SecondCopy(ReplyPairing::Way::Packet, ReplyPairing::Digest(arrival.from, head))) {
-            m_bothWays[slot].fetch_add(1);
+        if (SecondCopy(slot, ReplyPairing::Way::Packet, arrival.from, head))
             continue;
-        }
         std::fill(datagram.begin(), datagram.end(), std::uint8_t{0});
         std::copy(head.begin(), head.end(), datagram.begin());
         Take(slot, std::span<const std::uint8_t>(datagram.data(), head.size()), tooLong);
@@ -329,11 +335,8 @@ void SearcherEngine::ReceiveLoop(int slot) {
             if (!Accepts(slot, d.arrival))
                 continue;
             if (m_hasPacketSocket[slot].load() &&
-                m_pairing[slot].SecondCopy(ReplyPairing::Way::Udp,
-                                           ReplyPairing::Digest(d.arrival.from, d.bytes))) {
-                m_bothWays[slot].fetch_add(1);
+                SecondCopy(slot, ReplyPairing::Way::Udp, d.arrival.from, d.bytes))
                 continue;
-            }
             Take(slot, d.bytes, d.truncated);
         }
     } while (m_stopFlags[slot].load() == 0);

@@ -104,6 +104,9 @@ class SearcherEngine {
     bool Accepts(int slot, const net::Arrival& arrival) const;
     void AttachPacketSockets();
     void PacketLoop(int slot);
+    // True (and counted as a pair) when this datagram is the partner of one that came the other way.
+    bool SecondCopy(int slot, ReplyPairing::Way way, const net::Endpoint& from,
+                    std::span<const std::uint8_t> payload);
     // Counts one datagram of slot that is not the second copy of another, and hands it to the
     // protocol unless it is empty or was longer than the receive buffer.
     void Take(int slot, std::span<const std::uint8_t> datagram, bool tooLong);
