@@ -28,11 +28,15 @@ std::string ThreadNamespace() {
     return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
 }
 
+// The named namespaces of this process's labs. Other test processes build and remove theirs in the
+// same folder meanwhile, so only ours are compared.
 std::set<std::string> NamedNamespaces() {
+    const std::string ours = "tavlin-" + std::to_string(getpid()) + "-";
     std::set<std::string> names;
     if (DIR* dir = opendir("/run/netns")) {
         while (const dirent* e = readdir(dir))
-            names.insert(e->d_name);
+            if (std::string(e->d_name).starts_with(ours))
+                names.insert(e->d_name);
         closedir(dir);
     }
     return names;
