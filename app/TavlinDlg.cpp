@@ -144,7 +144,7 @@ bool CTavlinDlg::OnInitDialog() {
 
 CTavlinDlg::PacketSocketOpener CTavlinDlg::s_packetSocketOpener =
     [](const std::vector<recvhelper::PacketSocketRequest>& requests) {
-        return recvhelper::OpenPacketSockets(requests, recvhelper::DefaultHelperPath());
+        return recvhelper::OpenPacketSources(requests, recvhelper::DefaultHelperPath());
     };
 
 CTavlinDlg::PacketSocketOpener CTavlinDlg::SetPacketSocketOpener(PacketSocketOpener opener) {

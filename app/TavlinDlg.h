@@ -49,10 +49,9 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     void OnLanguageChange();
     void OnIpMatch();
 
-    // Where the searchers' packet sockets come from: the receive helper beside the program (or the
-    // program itself with CAP_NET_RAW). Tests replace it; returns the previous one.
-    using PacketSocketOpener =
-        std::function<std::vector<int>(const std::vector<recvhelper::PacketSocketRequest>&)>;
+    // Where the searchers' packet path comes from: the receive helper's relay (or packet sockets the
+    // program opens itself with CAP_NET_RAW). Tests replace it; returns the previous one.
+    using PacketSocketOpener = recvhelper::PacketSourceOpener;
     static PacketSocketOpener SetPacketSocketOpener(PacketSocketOpener opener);
 
     CameraList* Cameras() { return m_cameraList.get(); }

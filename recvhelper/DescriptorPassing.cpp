@@ -1,28 +1,23 @@
 #include "recvhelper/DescriptorPassing.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace recvhelper {
 
-bool SendDescriptors(int unixFd, const std::vector<int>& opened) {
-    if (opened.empty() || opened.size() > kMaxSockets)
+bool SendWithDescriptors(int unixFd, std::span<const std::uint8_t> bytes, const std::vector<int>& fds) {
+    if (fds.size() > kMaxPassedDescriptors || bytes.empty())
         return false;
-    std::array<std::uint8_t, kMaxSockets> flags{};
-    std::vector<int> fds;
-    for (std::size_t i = 0; i < opened.size(); ++i) {
-        flags[i] = opened[i] >= 0 ? 1 : 0;
-        if (opened[i] >= 0)
-            fds.push_back(opened[i]);
-    }
-    iovec data{flags.data(), opened.size()};
+    iovec data{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
     msghdr message{};
     message.msg_iov = &data;
     message.msg_iovlen = 1;
-    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int) * kMaxSockets)> control{};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int) * kMaxPassedDescriptors)> control{};
     if (!fds.empty()) {
         message.msg_control = control.data();
         message.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
@@ -32,23 +27,52 @@ bool SendDescriptors(int unixFd, const std::vector<int>& opened) {
         header->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
         std::memcpy(CMSG_DATA(header), fds.data(), sizeof(int) * fds.size());
     }
-    return sendmsg(unixFd, &message, MSG_NOSIGNAL) == static_cast<ssize_t>(opened.size());
+    ssize_t sent = -1;
+    do {
+        sent = sendmsg(unixFd, &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(bytes.size());
 }
 
-std::vector<int> ReceiveDescriptors(int unixFd, std::size_t count) {
-    if (count == 0 || count > kMaxSockets)
-        return {};
-    std::array<std::uint8_t, kMaxSockets> flags{};
-    iovec data{flags.data(), flags.size()};
+ReceivedMessage::~ReceivedMessage() {
+    for (const int fd : fds)
+        close(fd);
+}
+
+ReceivedMessage::ReceivedMessage(ReceivedMessage&& other) noexcept
+    : bytes(std::move(other.bytes)), fds(std::exchange(other.fds, {})), ended(other.ended),
+      truncated(other.truncated) {}
+
+ReceivedMessage& ReceivedMessage::operator=(ReceivedMessage&& other) noexcept {
+    if (this != &other) {
+        for (const int fd : fds)
+            close(fd);
+        bytes = std::move(other.bytes);
+        fds = std::exchange(other.fds, {});
+        ended = other.ended;
+        truncated = other.truncated;
+    }
+    return *this;
+}
+
+ReceivedMessage ReceiveWithDescriptors(int unixFd, std::size_t maxBytes) {
+    ReceivedMessage received;
+    // One byte more than allowed, so that a message of exactly maxBytes is told from a longer one
+    // even where the socket does not report truncation.
+    received.bytes.resize(maxBytes + 1);
+    iovec data{received.bytes.data(), received.bytes.size()};
     msghdr message{};
     message.msg_iov = &data;
     message.msg_iovlen = 1;
-    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int) * kMaxSockets)> control{};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int) * kMaxPassedDescriptors)> control{};
     message.msg_control = control.data();
     message.msg_controllen = control.size();
-    const ssize_t n = recvmsg(unixFd, &message, MSG_CMSG_CLOEXEC);
+    ssize_t n = -1;
+    do {
+        n = recvmsg(unixFd, &message, MSG_CMSG_CLOEXEC);
+    } while (n < 0 && errno == EINTR);
 
-    std::vector<int> received;
+    // Every descriptor that came is ours to close, whatever else is wrong with the message.
     for (cmsghdr* h = CMSG_FIRSTHDR(&message); h != nullptr; h = CMSG_NXTHDR(&message, h)) {
         if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_RIGHTS || h->cmsg_len < CMSG_LEN(0))
             continue;
@@ -56,22 +80,17 @@ std::vector<int> ReceiveDescriptors(int unixFd, std::size_t count) {
         for (std::size_t i = 0; i < k; ++i) {
             int fd = -1;
             std::memcpy(&fd, CMSG_DATA(h) + i * sizeof(int), sizeof fd);
-            received.push_back(fd);
+            received.fds.push_back(fd);
         }
     }
-    std::vector<int> result(count, -1);
-    std::size_t next = 0;
-    const bool sound =
-        n == static_cast<ssize_t>(count) && (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0;
-    for (std::size_t i = 0; sound && i < count; ++i)
-        if (flags[i] == 1 && next < received.size())
-            result[i] = received[next++];
-    // Whatever was not matched to a request is not ours to keep.
-    for (std::size_t i = sound ? next : 0; i < received.size(); ++i)
-        close(received[i]);
-    if (!sound)
-        return {};
-    return result;
+    if (n <= 0) {
+        received.bytes.clear();
+        received.ended = true;
+        return received;
+    }
+    received.bytes.resize(static_cast<std::size_t>(n));
+    received.truncated = received.bytes.size() > maxBytes || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0;
+    return received;
 }
 
 } // namespace recvhelper

@@ -1,19 +1,37 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace recvhelper {
 
-// The receive helper's answer over a Unix socket: one byte per requested socket (1 opened, 0 not)
-// and, as SCM_RIGHTS, the opened descriptors in request order. At most kMaxSockets.
-inline constexpr std::size_t kMaxSockets = 8;
+// At most this many descriptors ride with one message.
+inline constexpr std::size_t kMaxPassedDescriptors = 8;
 
-// Sends opened (-1 where a socket could not be opened) over unixFd. False when it cannot be sent.
-bool SendDescriptors(int unixFd, const std::vector<int>& opened);
+// Sends bytes as one message on a Unix socket, with fds beside it (SCM_RIGHTS; the sender keeps its
+// own copies). False when it could not be sent whole.
+bool SendWithDescriptors(int unixFd, std::span<const std::uint8_t> bytes, const std::vector<int>& fds);
 
-// Receives the answer for count requests: a descriptor per request, -1 where none came. Descriptors
-// beyond what the bytes announce are closed. Empty when nothing sound arrived.
-std::vector<int> ReceiveDescriptors(int unixFd, std::size_t count);
+// One message read from a Unix socket. The descriptors that came with it are owned here and closed
+// with it unless taken.
+struct ReceivedMessage {
+    ReceivedMessage() = default;
+    ~ReceivedMessage();
+    ReceivedMessage(ReceivedMessage&& other) noexcept;
+    ReceivedMessage& operator=(ReceivedMessage&& other) noexcept;
+    ReceivedMessage(const ReceivedMessage&) = delete;
+    ReceivedMessage& operator=(const ReceivedMessage&) = delete;
+
+    std::vector<std::uint8_t> bytes;
+    std::vector<int> fds;
+    bool ended = false;     // the peer closed its end (or the socket failed): nothing was read
+    bool truncated = false; // longer than asked for, or more descriptors than allowed: refuse it
+};
+
+// Reads one message of at most maxBytes with at most kMaxPassedDescriptors descriptors (received
+// close-on-exec). Blocks.
+ReceivedMessage ReceiveWithDescriptors(int unixFd, std::size_t maxBytes);
 
 } // namespace recvhelper

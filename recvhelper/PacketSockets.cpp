@@ -1,18 +1,26 @@
 #include "recvhelper/PacketSockets.h"
 
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/capability.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/host/HelperPath.h"
+#include "recvhelper/ArpProbing.h"
 #include "recvhelper/DescriptorPassing.h"
+#include "recvhelper/InterfaceFacts.h"
 #include "recvhelper/PacketSocket.h"
+#include "recvhelper/RelayRequest.h"
 
 extern char** environ;
 
@@ -22,21 +30,48 @@ namespace {
 // The helper finds its end of the Unix socket here.
 constexpr int kHelperSocketFd = 3;
 constexpr const char* kHelperName = "tavlin-recv-helper";
+// How long the helper may take to open its sockets and answer a relay request.
+constexpr int kAnswerWaitMs = 5000;
+// What a probe's answer may take beyond the probes' own wait.
+constexpr int kProbeAnswerMarginMs = 2000;
+// A helper that has not ended this long after its Unix socket closed is ended by force.
+constexpr auto kReapGrace = std::chrono::seconds(2);
+constexpr auto kReapPoll = std::chrono::milliseconds(2);
 
-std::vector<int> AskHelper(const std::vector<PacketSocketRequest>& requests, const std::string& helperPath) {
-    std::vector<int> none(requests.size(), -1);
+void Reap(pid_t pid) {
+    if (pid <= 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kReapGrace;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return;
+        }
+        std::this_thread::sleep_for(kReapPoll);
+    }
+}
+
+// A helper started on the end of a fresh Unix socket: that socket (our end) and its process.
+struct Started {
+    int fd = -1;
+    pid_t pid = -1;
+};
+
+Started StartHelper(const std::string& helperPath) {
     int pair[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-        return none;
+        return {};
     std::vector<std::string> args{helperPath, std::to_string(kHelperSocketFd)};
-    for (const PacketSocketRequest& r : requests)
-        args.push_back(std::to_string(r.ifindex) + ":" +
-                       (r.arp ? std::string("arp") : std::to_string(r.port)));
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // dup2 clears close-on-exec on the copy: only the helper's end reaches it.
@@ -45,19 +80,150 @@ std::vector<int> AskHelper(const std::vector<PacketSocketRequest>& requests, con
     const int spawned = posix_spawn(&pid, helperPath.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pair[1]);
-    std::vector<int> received;
-    if (spawned == 0) {
-        // The helper closing its end without an answer wakes this with nothing.
-        received = ReceiveDescriptors(pair[0], requests.size());
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    if (spawned != 0) {
+        close(pair[0]);
+        return {};
     }
-    close(pair[0]);
-    return received.empty() ? none : received;
+    return {pair[0], pid};
+}
+
+// The helper's next frame within waitMs; empty when none came.
+std::vector<std::uint8_t> NextFrame(int fd, int waitMs) {
+    pollfd p{fd, POLLIN, 0};
+    int ready = -1;
+    do {
+        ready = poll(&p, 1, waitMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready != 1 || (p.revents & POLLIN) == 0)
+        return {};
+    std::vector<std::uint8_t> frame(kMaxFrameSize);
+    const ssize_t n = recv(fd, frame.data(), frame.size(), MSG_DONTWAIT);
+    if (n <= 0)
+        return {};
+    frame.resize(static_cast<std::size_t>(n));
+    return frame;
+}
+
+void Abandon(Started& started) {
+    close(started.fd);
+    Reap(started.pid);
+    started = {};
+}
+
+PacketSources AskHelper(const std::vector<PacketSocketRequest>& requests, const std::string& helperPath) {
+    PacketSources sources;
+    sources.sockets.assign(requests.size(), -1);
+    sources.relayed.assign(requests.size(), false);
+    Started started = StartHelper(helperPath);
+    if (started.fd < 0)
+        return sources;
+    RelayRequest request;
+    std::vector<int> fds;
+    for (const PacketSocketRequest& r : requests) {
+        request.ifindexes.push_back(r.ifindex);
+        fds.push_back(r.udpFd);
+    }
+    const std::string text = FormatRelayRequest(request);
+    const std::vector<std::uint8_t> frame =
+        SendWithDescriptors(started.fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), fds)
+            ? NextFrame(started.fd, kAnswerWaitMs)
+            : std::vector<std::uint8_t>{};
+    if (const auto relayed = ReadReadyFrame(frame, requests.size())) {
+        sources.relayed = *relayed;
+        sources.relay = std::make_unique<HelperRelay>(started.fd, started.pid);
+        return sources;
+    }
+    if (const auto reason = ReadRefusedFrame(frame))
+        sources.refused = *reason;
+    Abandon(started);
+    return sources;
+}
+
+std::optional<std::vector<ProbeAnswer>> ProbeInProcess(unsigned ifindex, const std::vector<std::uint32_t>& targets,
+                                                       std::chrono::milliseconds wait) {
+    const std::optional<InterfaceFacts> facts = ReadInterface(ifindex);
+    if (!facts || !facts->mac)
+        return std::nullopt;
+    const int fd = OpenArpSocket(ifindex);
+    if (fd < 0)
+        return std::nullopt;
+    std::vector<ProbeAnswer> answers = ProbeAddresses(fd, ifindex, *facts->mac, targets, wait);
+    close(fd);
+    return answers;
+}
+
+std::optional<std::vector<ProbeAnswer>> ProbeByHelper(unsigned ifindex, const std::vector<std::uint32_t>& targets,
+                                                      std::chrono::milliseconds wait, const std::string& helperPath) {
+    RelayRequest request;
+    request.kind = RelayRequest::Kind::Probe;
+    request.ifindex = ifindex;
+    request.waitMs = static_cast<unsigned>(wait.count());
+    request.addresses = targets;
+    Started started = StartHelper(helperPath);
+    if (started.fd < 0)
+        return std::nullopt;
+    const std::string text = FormatRelayRequest(request);
+    std::optional<std::vector<ProbeAnswer>> answers;
+    if (SendWithDescriptors(started.fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                            {}))
+        answers = ReadProbedFrame(NextFrame(started.fd, static_cast<int>(wait.count()) + kProbeAnswerMarginMs),
+                                  targets.size());
+    Abandon(started);
+    return answers;
 }
 
 } // namespace
+
+HelperRelay::HelperRelay(int fd, pid_t pid) : m_fd(fd), m_pid(pid) {
+    // The relay socket cannot be woken by shutdown() without ending the helper: an eventfd beside it.
+    m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+HelperRelay::~HelperRelay() {
+    if (m_fd >= 0)
+        close(m_fd);
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
+    Reap(m_pid);
+}
+
+HelperRelay::Result HelperRelay::Receive(std::span<std::uint8_t> buffer, RelayedDatagram& out) {
+    for (;;) {
+        std::array<pollfd, 2> waits{pollfd{m_wakeFd, POLLIN, 0}, pollfd{m_fd, POLLIN, 0}};
+        if (poll(waits.data(), waits.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return Result::Ended;
+        }
+        if ((waits[0].revents & POLLIN) != 0)
+            return Result::Woken;
+        if ((waits[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0)
+            continue;
+        const ssize_t n = recv(m_fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return Result::Ended;
+        if (const auto d = ReadDatagramFrame(buffer.first(static_cast<std::size_t>(n)))) {
+            out = *d;
+            return Result::Datagram;
+        }
+    }
+}
+
+void HelperRelay::Wake() {
+    if (m_wakeFd < 0)
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
+}
+
+bool PacketSources::Any() const {
+    for (std::size_t i = 0; i < sockets.size(); ++i)
+        if (sockets[i] >= 0 || (relay && i < relayed.size() && relayed[i]))
+            return true;
+    return false;
+}
 
 bool HoldsNetRaw() {
     cap_t caps = cap_get_proc();
@@ -69,17 +235,29 @@ bool HoldsNetRaw() {
     return ok && value == CAP_SET;
 }
 
-std::vector<int> OpenPacketSockets(const std::vector<PacketSocketRequest>& requests,
-                                   const std::string& helperPath) {
-    if (requests.empty() || requests.size() > kMaxSockets)
-        return std::vector<int>(requests.size(), -1);
+PacketSources OpenPacketSources(const std::vector<PacketSocketRequest>& requests, const std::string& helperPath) {
+    PacketSources sources;
+    sources.sockets.assign(requests.size(), -1);
+    sources.relayed.assign(requests.size(), false);
+    if (requests.empty() || requests.size() > kMaxRelaySlots)
+        return sources;
     if (HoldsNetRaw()) {
-        std::vector<int> fds;
-        for (const PacketSocketRequest& r : requests)
-            fds.push_back(r.arp ? OpenArpSocket(r.ifindex) : OpenPacketSocket(r.ifindex, r.port));
-        return fds;
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            sources.sockets[i] = OpenPacketSocket(requests[i].ifindex, requests[i].port);
+        return sources;
     }
     return AskHelper(requests, helperPath);
+}
+
+std::optional<std::vector<ProbeAnswer>> ConflictProbe(unsigned ifindex, const std::vector<std::uint32_t>& targets,
+                                                      std::chrono::milliseconds wait,
+                                                      const std::string& helperPath) {
+    if (targets.empty() || targets.size() > kMaxProbeAddresses || wait.count() < kMinProbeWaitMs ||
+        wait.count() > kMaxProbeWaitMs)
+        return std::nullopt;
+    if (HoldsNetRaw())
+        return ProbeInProcess(ifindex, targets, wait);
+    return ProbeByHelper(ifindex, targets, wait, helperPath);
 }
 
 std::string DefaultHelperPath() {

@@ -4,9 +4,11 @@
 #include <sstream>
 #include <thread>
 
+#include <net/if.h>
+
 #include "platform/net/InetAddr.h"
 #include "platform/net/UdpSocket.h"
-#include "scan/ArpProbe.h"
+#include "recvhelper/PacketSockets.h"
 
 namespace scan {
 namespace {
@@ -41,8 +43,12 @@ const char* AddressProbe::MethodName(Method method) {
 }
 
 AddressProbe::Result AddressProbe::Check(const std::string& address, const std::string& interfaceName) const {
-    if (const std::unique_ptr<ArpProbe> arp = ArpProbe::Open(interfaceName))
-        return {arp->Taken(net::InetAddr(address.c_str()), m_wait), Method::Arp};
+    const unsigned ifindex = if_nametoindex(interfaceName.c_str());
+    const auto probed = ifindex == 0 ? std::nullopt
+                                     : recvhelper::ConflictProbe(ifindex, {net::InetAddr(address.c_str())},
+                                                                 m_wait, recvhelper::DefaultHelperPath());
+    if (probed && probed->size() == 1)
+        return {probed->front().claimed, Method::Arp};
     return {Answers(address), Method::NeighbourTable};
 }
 

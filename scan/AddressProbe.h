@@ -21,8 +21,8 @@ class AddressProbe {
     static const char* MethodName(Method method);
 
     // Whether a device answers at address (dotted text) on interfaceName within the wait: by ARP
-    // probes where an ARP socket can be had (the process holds CAP_NET_RAW, or the receive helper
-    // hands one over), else by Answers.
+    // address-conflict probes where the process holds CAP_NET_RAW or the receive helper sends them
+    // for it, else by Answers.
     Result Check(const std::string& address, const std::string& interfaceName) const;
 
     // True when a device answers at address (dotted text) within the wait, by the neighbour table.

@@ -41,10 +41,10 @@ std::unique_ptr<net::IpAddrTable> Discovery::SearchTable() const {
 
 bool Discovery::Start() {
     // As the window does: each slot also receives by a packet socket where the process holds
-    // CAP_NET_RAW or the receive helper hands one over, so that replies the reverse-path filter or a
-    // firewall drops still arrive.
+    // CAP_NET_RAW, or through the receive helper's relay, so that replies the reverse-path filter or
+    // a firewall drops still arrive.
     const auto opener = [](const std::vector<recvhelper::PacketSocketRequest>& requests) {
-        return recvhelper::OpenPacketSockets(requests, recvhelper::DefaultHelperPath());
+        return recvhelper::OpenPacketSources(requests, recvhelper::DefaultHelperPath());
     };
     bool any = false;
     if (m_options.dh) {

@@ -30,6 +30,8 @@ constexpr int kMaxBindDraws = 64;
 constexpr char kLoopbackText[] = "127.0.0.1";
 // A packet socket gives the IP packet: headers, payload, and link padding.
 constexpr std::size_t kPacketSize = 2048;
+// The helper relays a payload whole up to its limit: at least what the UDP socket takes.
+static_assert(recvhelper::kRelayedPayloadMax >= kReceiveSize);
 
 } // namespace
 
@@ -41,6 +43,7 @@ SearcherEngine::SearcherEngine(const SearchProtocol& protocol) : m_protocol(prot
 
 SearcherEngine::~SearcherEngine() {
     Stop();
+    CloseRelays();
     for (int k = 0; k < kMaxSlots; ++k)
         CloseSlot(k);
     m_addrTable.reset();
@@ -95,22 +98,22 @@ void SearcherEngine::AttachPacketSockets() {
     std::vector<int> slots;
     for (int k = 0; k < SlotCount(); ++k) {
         if (m_sockets[k].IsOpen() && !m_filters[k].acceptAll && !m_hasPacketSocket[k].load()) {
-            requests.push_back({m_filters[k].ifindex, m_sockets[k].LocalPort()});
+            requests.push_back({m_filters[k].ifindex, m_sockets[k].Fd(), m_sockets[k].LocalPort()});
             slots.push_back(k);
         }
     }
     if (requests.empty())
         return;
-    const std::vector<int> fds = m_packetSocketOpener(requests);
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-        if (fds[i] < 0)
+    recvhelper::PacketSources sources = m_packetSocketOpener(requests);
+    for (std::size_t i = 0; i < sources.sockets.size(); ++i) {
+        if (sources.sockets[i] < 0)
             continue;
         if (i >= slots.size()) {
-            net::PacketReceiver().Adopt(fds[i]); // not asked for: closed at once
+            net::PacketReceiver().Adopt(sources.sockets[i]); // not asked for: closed at once
             continue;
         }
         const int k = slots[i];
-        if (!m_packetSockets[k].Adopt(fds[i]))
+        if (!m_packetSockets[k].Adopt(sources.sockets[i]))
             continue;
         m_hasPacketSocket[k].store(true);
         try {
@@ -119,6 +122,28 @@ void SearcherEngine::AttachPacketSockets() {
             m_hasPacketSocket[k].store(false);
             m_packetSockets[k].Close();
         }
+    }
+    if (!sources.relay || !sources.relay->CanWake())
+        return;
+    std::vector<int> relayedSlots(slots.size(), -1);
+    for (std::size_t i = 0; i < slots.size() && i < sources.relayed.size(); ++i)
+        if (sources.relayed[i])
+            relayedSlots[i] = slots[i];
+    if (std::all_of(relayedSlots.begin(), relayedSlots.end(), [](int k) { return k < 0; }))
+        return; // the helper opened nothing: it ends with the relay
+    for (const int k : relayedSlots)
+        if (k >= 0)
+            m_hasPacketSocket[k].store(true);
+    RelayReceiver& receiver = m_relays.emplace_back();
+    receiver.relay = std::move(sources.relay);
+    try {
+        receiver.thread =
+            std::thread(&SearcherEngine::RelayLoop, this, std::ref(*receiver.relay), relayedSlots);
+    } catch (const std::system_error&) {
+        for (const int k : relayedSlots)
+            if (k >= 0)
+                m_hasPacketSocket[k].store(false);
+        m_relays.pop_back();
     }
 }
 
@@ -151,24 +176,64 @@ bool SearcherEngine::SecondCopy(int slot, ReplyPairing::Way way, const net::Endp
 // UDP socket got, and a reply that came both ways is handed on once.
 void SearcherEngine::PacketLoop(int slot) {
     std::vector<std::uint8_t> packet(kPacketSize);
-    std::vector<std::uint8_t> datagram(kReceiveSize);
+    std::vector<std::uint8_t> scratch(kReceiveSize);
     net::PacketDatagram d;
     while (m_stopFlags[slot].load() == 0) {
         const net::PacketReceiver::Result result = m_packetSockets[slot].Receive(packet, d);
         if (m_stopFlags[slot].load() != 0 || result != net::PacketReceiver::Result::Datagram)
             break; // a failed packet socket leaves the UDP socket receiving
-        const net::Arrival arrival{{d.source, d.sourcePort}, true, m_filters[slot].ifindex, d.destination};
-        if (!Accepts(slot, arrival))
-            continue;
-        // The UDP socket keeps the head of an oversized datagram: the pair is found by that head.
-        const bool tooLong = d.payload.size() > datagram.size();
-        const std::span<const std::uint8_t> head = tooLong ? d.payload.first(datagram.size()) : d.payload;
-        if (SecondCopy(slot, ReplyPairing::Way::Packet, arrival.from, head))
-            continue;
-        std::fill(datagram.begin(), datagram.end(), std::uint8_t{0});
-        std::copy(head.begin(), head.end(), datagram.begin());
-        Take(slot, std::span<const std::uint8_t>(datagram.data(), head.size()), tooLong);
+        TakePacket(slot, {d.source, d.sourcePort}, d.destination, d.payload, d.payload.size(), scratch);
     }
+}
+
+// The same for every slot a helper relays: the helper's packet sockets are filtered as our own
+// would be, and each frame names the slot it came for.
+void SearcherEngine::RelayLoop(recvhelper::HelperRelay& relay, const std::vector<int>& slots) {
+    std::vector<std::uint8_t> frame(recvhelper::kMaxFrameSize);
+    std::vector<std::uint8_t> scratch(kReceiveSize);
+    recvhelper::RelayedDatagram d;
+    for (;;) {
+        const recvhelper::HelperRelay::Result result = relay.Receive(frame, d);
+        if (result == recvhelper::HelperRelay::Result::Woken)
+            return;
+        if (result == recvhelper::HelperRelay::Result::Ended) {
+            // The helper has gone: its slots go on receiving by their UDP sockets alone.
+            for (const int k : slots)
+                if (k >= 0)
+                    m_hasPacketSocket[k].store(false);
+            return;
+        }
+        if (d.slot >= slots.size() || slots[d.slot] < 0)
+            continue;
+        const int slot = slots[d.slot];
+        if (m_stopFlags[slot].load() == 0)
+            TakePacket(slot, {d.source, d.sourcePort}, d.destination, d.payload, d.length, scratch);
+    }
+}
+
+void SearcherEngine::TakePacket(int slot, const net::Endpoint& from, std::uint32_t destination,
+                                std::span<const std::uint8_t> payload, std::size_t fullLength,
+                                std::vector<std::uint8_t>& scratch) {
+    const net::Arrival arrival{from, true, m_filters[slot].ifindex, destination};
+    if (!Accepts(slot, arrival))
+        return;
+    // The UDP socket keeps the head of an oversized datagram: the pair is found by that head.
+    const bool tooLong = fullLength > scratch.size();
+    const std::span<const std::uint8_t> head = payload.first(std::min(payload.size(), scratch.size()));
+    if (SecondCopy(slot, ReplyPairing::Way::Packet, arrival.from, head))
+        return;
+    std::fill(scratch.begin(), scratch.end(), std::uint8_t{0});
+    std::copy(head.begin(), head.end(), scratch.begin());
+    Take(slot, std::span<const std::uint8_t>(scratch.data(), head.size()), tooLong);
+}
+
+void SearcherEngine::CloseRelays() {
+    for (RelayReceiver& r : m_relays) {
+        r.relay->Wake();
+        if (r.thread.joinable())
+            r.thread.join();
+    }
+    m_relays.clear();
 }
 
 void SearcherEngine::Take(int slot, std::span<const std::uint8_t> datagram, bool tooLong) {
@@ -366,6 +431,11 @@ bool SearcherEngine::SendSearch() {
 bool SearcherEngine::Stop() {
     if (m_addresses.empty())
         return false;
+    // The relays serve several slots: every slot is told to stop, the relays' receivers are joined,
+    // and only then are the slots closed.
+    for (int k = 0; k < SlotCount(); ++k)
+        m_stopFlags[k].store(1);
+    CloseRelays();
     for (int k = 0; k < SlotCount(); ++k)
         CloseSlot(k);
     return true;

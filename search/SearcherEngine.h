@@ -68,15 +68,15 @@ class SearcherEngine {
     LocalAddressList m_addresses;
     std::unique_ptr<net::IpAddrTable> m_addrTable;
 
-    // Where each slot's packet socket comes from (the receive helper, or in-process with
-    // CAP_NET_RAW): set before Init, which calls it once with a request per slot tied to an
-    // interface; a descriptor per request, -1 where none. Unset: the slots receive by their UDP
-    // sockets only. A packet socket sees replies that the reverse-path filter or a firewall drops
-    // before the UDP socket could.
-    std::function<std::vector<int>(const std::vector<recvhelper::PacketSocketRequest>&)> m_packetSocketOpener;
-    // True when every open slot also receives by a packet socket.
+    // Where each slot's packet path comes from (the receive helper's relay, or packet sockets opened
+    // in-process with CAP_NET_RAW): set before Init, which calls it once with a request per slot tied
+    // to an interface (the slot's UDP socket lent as proof of its port). Unset: the slots receive by
+    // their UDP sockets only. A packet socket sees replies that the reverse-path filter or a firewall
+    // drops before the UDP socket could.
+    recvhelper::PacketSourceOpener m_packetSocketOpener;
+    // True when every open slot also receives by a packet socket (its own or the helper's).
     bool ReceivesBesideTheFilters() const;
-    // True when slot receives by a packet socket beside its UDP socket.
+    // True when slot receives by a packet socket (its own or the helper's) beside its UDP socket.
     bool HasPacketSocket(int slot) const;
     // Per slot: replies that arrived both by the UDP socket and by the packet socket, each pair
     // handed on once and counted here once.
@@ -104,6 +104,15 @@ class SearcherEngine {
     bool Accepts(int slot, const net::Arrival& arrival) const;
     void AttachPacketSockets();
     void PacketLoop(int slot);
+    // The receiver of one helper relay: slots[i] is the slot of the relay's request i.
+    void RelayLoop(recvhelper::HelperRelay& relay, const std::vector<int>& slots);
+    // Wakes and joins every relay's receiver, then ends the relays (and with them the helpers).
+    void CloseRelays();
+    // What the packet path got for slot, through the same checks as what the UDP socket got;
+    // fullLength is the payload's length before any cut. scratch holds kReceiveSize bytes.
+    void TakePacket(int slot, const net::Endpoint& from, std::uint32_t destination,
+                    std::span<const std::uint8_t> payload, std::size_t fullLength,
+                    std::vector<std::uint8_t>& scratch);
     // True (and counted as a pair) when this datagram is the partner of one that came the other way.
     bool SecondCopy(int slot, ReplyPairing::Way way, const net::Endpoint& from,
                     std::span<const std::uint8_t> payload);
@@ -115,5 +124,10 @@ class SearcherEngine {
     std::array<net::PacketReceiver, kMaxSlots> m_packetSockets;
     std::array<std::thread, kMaxSlots> m_packetThreads;
     std::array<std::atomic<bool>, kMaxSlots> m_hasPacketSocket{};
+    struct RelayReceiver {
+        std::unique_ptr<recvhelper::HelperRelay> relay;
+        std::thread thread;
+    };
+    std::vector<RelayReceiver> m_relays;
     std::array<ReplyPairing, kMaxSlots> m_pairing;
 };

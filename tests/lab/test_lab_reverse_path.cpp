@@ -1,7 +1,10 @@
 // Cameras behind the PC's reverse-path filter and host firewall: what the searchers' UDP sockets
 // receive on the set-ups installers meet, from a camera outside the PC's subnet and one inside it.
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -202,6 +205,23 @@ class PacketSocketLab : public ReversePathLab {
     // A copy of the receive helper in the lab's folder that any user may run, given CAP_NET_RAW as an
     // installed one is; "" where file capabilities cannot be granted here.
     std::string CapableHelperCopy() { return labhelper::HelperCopy(m_lab, true); }
+
+    // The lines test_lab_recv_user printed, run as user 65534 in the pc with args; expects status 0.
+    std::vector<std::string> RunAsUser(const std::vector<std::string>& args) {
+        const std::string out = m_lab.Dir() + "/user-" + args[0] + ".out";
+        std::vector<std::string> argv{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                      TAVLIN_RECV_USER_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const int pid = m_lab.Spawn("", argv, out);
+        const auto status = m_lab.WaitExit(pid, 10s);
+        std::vector<std::string> lines = lab::Lab::ReadLines(out);
+        std::string printed;
+        for (const std::string& line : lines)
+            printed += line + "\n";
+        EXPECT_TRUE(status.has_value());
+        EXPECT_EQ(status.value_or(-1), 0) << printed;
+        return lines;
+    }
 };
 
 // Where the UDP socket gets nothing from the camera outside the subnet, a packet socket opened in
@@ -211,10 +231,12 @@ TEST_P(PacketSocketLab, GetsWhatTheUdpSocketMisses) {
     const PcSetup& s = GetParam();
     const std::string pcIf = Build(s);
     lab::UdpPeer slot(0, pcIf);
-    const std::vector<int> fds =
-        recvhelper::OpenPacketSockets({{if_nametoindex(pcIf.c_str()), slot.Port()}}, TAVLIN_RECV_HELPER_PATH);
+    const recvhelper::PacketSources sources = recvhelper::OpenPacketSources(
+        {{if_nametoindex(pcIf.c_str()), -1, slot.Port()}}, TAVLIN_RECV_HELPER_PATH);
+    const std::vector<int>& fds = sources.sockets;
     ASSERT_EQ(fds.size(), 1u);
     ASSERT_GE(fds[0], 0) << "root opens the packet socket itself";
+    EXPECT_FALSE(sources.relay) << "root needs no helper";
     const int zero = 0;
     EXPECT_NE(setsockopt(fds[0], SOL_SOCKET, SO_DETACH_FILTER, &zero, sizeof zero), 0)
         << "the filter is locked";
@@ -243,58 +265,92 @@ TEST_P(PacketSocketLab, GetsWhatTheUdpSocketMisses) {
     EXPECT_EQ(viaUdp.count("10.0.0.5:8600"), s.outsideArrives ? 1u : 0u);
 }
 
-// The same as a normal user, through a copy of the receive helper that holds CAP_NET_RAW.
+// The same as a normal user, through a copy of the receive helper that holds CAP_NET_RAW: the helper
+// relays the reply to the user's own port, and the user holds no packet socket.
 TEST_P(PacketSocketLab, ANormalUserGetsItThroughTheHelper) {
     const std::string pcIf = Build(GetParam());
     const std::string helper = CapableHelperCopy();
     if (helper.empty())
         GTEST_SKIP() << "setcap cannot grant file capabilities here";
-
-    lab::UdpPeer slot(0, pcIf);
-    const std::string ready = m_lab.Dir() + "/user.ready";
-    const std::string out = m_lab.Dir() + "/user.out";
-    const int pid = m_lab.Spawn(
-        "",
-        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", TAVLIN_RECV_USER_PROGRAM, helper,
-         std::to_string(if_nametoindex(pcIf.c_str())), std::to_string(slot.Port()), ready},
-        out);
-    ASSERT_TRUE(lab::Lab::WaitForFile(ready, 5s)) << lab::Lab::ReadLines(out).size();
     // Only the camera outside the subnet answers here, so the first datagram is its reply.
     m_lab.Stop(m_nearCamsim);
-    slot.Send("255.255.255.255", kDhPort, BuildDhSearchRequest());
-    const auto status = m_lab.WaitExit(pid, 10s);
-    std::string printed;
-    for (const std::string& line : lab::Lab::ReadLines(out))
-        printed += line + "\n";
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0) << printed;
-    EXPECT_NE(printed.find("from 10.0.0.5:8600 to " + std::to_string(slot.Port())), std::string::npos)
-        << printed;
+    const std::vector<std::string> lines =
+        RunAsUser({"relay", helper, std::to_string(if_nametoindex(pcIf.c_str()))});
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "relayed yes");
+    EXPECT_EQ(lines[1], "own packet sockets 0");
+    EXPECT_EQ(lines[2].rfind("from 10.0.0.5:8600 to ", 0), 0u) << lines[2];
 }
 
-// A normal user's searcher, its packet sockets from the helper copy: the camera behind the filters
-// is listed, once.
+// A normal user's searcher, its packet path relayed by the helper copy: the camera behind the
+// filters is listed, once, while no packet socket sits among the searcher's own descriptors.
 TEST_P(PacketSocketLab, ANormalUsersSearcherListsTheCameraOnce) {
     Build(GetParam());
     const std::string helper = CapableHelperCopy();
     if (helper.empty())
         GTEST_SKIP() << "setcap cannot grant file capabilities here";
-    const std::string out = m_lab.Dir() + "/search.out";
-    const int pid = m_lab.Spawn("",
-                                {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                 TAVLIN_RECV_USER_PROGRAM, "search", helper},
-                                out);
-    const auto status = m_lab.WaitExit(pid, 10s);
-    std::vector<std::string> lines = lab::Lab::ReadLines(out);
-    std::string printed;
-    for (const std::string& line : lines)
-        printed += line + "\n";
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(*status, 0) << printed;
+    std::vector<std::string> lines = RunAsUser({"search", helper});
     std::erase_if(lines, [](const std::string& l) { return l.rfind("Error", 0) == 0; });
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{"packet sockets yes", "camera 10.0.0.5", "camera 192.168.1.30"}))
-        << printed;
+    EXPECT_EQ(lines, (std::vector<std::string>{"packet sockets yes", "own packet sockets 0",
+                                               "camera 10.0.0.5", "camera 192.168.1.30"}));
+}
+
+// Run the way it could be run before it relayed (asked for IFINDEX:PORT), the helper hands over no
+// packet socket: it refuses the command line.
+TEST_P(PacketSocketLab, TheHelperRunAsBeforeHandsOverNothing) {
+    const std::string pcIf = Build(GetParam());
+    const std::string helper = CapableHelperCopy();
+    if (helper.empty())
+        GTEST_SKIP() << "setcap cannot grant file capabilities here";
+    const std::vector<std::string> lines =
+        RunAsUser({"old", helper, std::to_string(if_nametoindex(pcIf.c_str())), "8600"});
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "exit 2 descriptors 0"); // after the helper's usage message
+    EXPECT_NE(lines.front().find("usage: tavlin-recv-helper FD"), std::string::npos);
+}
+
+// While it relays, the helper holds no capability and is confined; killed, its caller takes the
+// helper with it.
+TEST_P(PacketSocketLab, TheHelperIsConfinedAndEndsWithItsCaller) {
+    const std::string pcIf = Build(GetParam());
+    const std::string helper = CapableHelperCopy();
+    if (helper.empty())
+        GTEST_SKIP() << "setcap cannot grant file capabilities here";
+    const std::string ready = m_lab.Dir() + "/hold.ready";
+    const int caller =
+        m_lab.Spawn("",
+                    {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", TAVLIN_RECV_USER_PROGRAM,
+                     "hold", helper, std::to_string(if_nametoindex(pcIf.c_str())), ready},
+                    m_lab.Dir() + "/hold.out");
+    ASSERT_TRUE(lab::Lab::WaitForFile(ready, 5s));
+    std::this_thread::sleep_for(100ms); // the file is written whole before the caller sleeps
+    const std::vector<std::string> pidLine = lab::Lab::ReadLines(ready);
+    ASSERT_EQ(pidLine.size(), 1u);
+    const std::string proc = "/proc/" + pidLine[0];
+    std::map<std::string, std::string> status;
+    for (const std::string& line : lab::Lab::ReadLines(proc + "/status")) {
+        const std::size_t colon = line.find(':');
+        const std::size_t value = line.find_first_not_of(" \t", colon + 1);
+        if (colon != std::string::npos && value != std::string::npos)
+            status[line.substr(0, colon)] = line.substr(value);
+    }
+    EXPECT_EQ(status["CapEff"], "0000000000000000");
+    EXPECT_EQ(status["CapPrm"], "0000000000000000");
+    EXPECT_EQ(status["NoNewPrivs"], "1");
+    EXPECT_EQ(status["Seccomp"], "2");
+
+    kill(caller, SIGKILL);
+    m_lab.WaitExit(caller, 5s);
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        std::ifstream stat(proc + "/stat");
+        std::string pid, name, state;
+        stat >> pid >> name >> state;
+        ended = !stat || state == "Z" || state == "X";
+        if (!ended)
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(ended) << "the helper outlived its caller";
 }
 
 const PcSetup kDropping[] = {kSetups[0], kSetups[3], kSetups[6]};

@@ -901,8 +901,8 @@ class ReplyPathWindowLab : public WindowLab {
 class WithoutPacketSockets {
   public:
     WithoutPacketSockets()
-        : m_old(CTavlinDlg::SetPacketSocketOpener([](const std::vector<recvhelper::PacketSocketRequest>& r) {
-              return std::vector<int>(r.size(), -1);
+        : m_old(CTavlinDlg::SetPacketSocketOpener([](const std::vector<recvhelper::PacketSocketRequest>&) {
+              return recvhelper::PacketSources();
           })) {}
     ~WithoutPacketSockets() { CTavlinDlg::SetPacketSocketOpener(m_old); }
     WithoutPacketSockets(const WithoutPacketSockets&) = delete;
