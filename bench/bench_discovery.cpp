@@ -5,19 +5,26 @@
 // one table and writes it as CSV; asserts nothing. Bounded: every case ends within about 15 s.
 //
 //   bench_discovery [--csv FILE] [--quick] [--cameras N] [--runs N] [--scale-only | --floods-only]
-//                   [--nice-sims]
+//                   [--nice-sims] [--helper]
+//
+// --helper adds, beside each scale case, the same case with the window run as a normal user (uid
+// 65534) whose packet path is relayed by a copy of the receive helper holding CAP_NET_RAW (kind
+// "helper"); its CPU figure includes the helper's.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,7 +53,10 @@ constexpr int kFloodRate = 150000;
 constexpr int kFloodSeconds = 4;
 constexpr auto kRefreshLimit = std::chrono::seconds(5);
 
-enum class Kind { Scale, Flood, Repeat, Junk };
+enum class Kind { Scale, Flood, Repeat, Junk, Helper };
+
+// The user the helper cases run the window as.
+constexpr uid_t kNobody = 65534;
 
 const char* KindName(Kind k) {
     switch (k) {
@@ -58,6 +68,8 @@ const char* KindName(Kind k) {
         return "repeat";
     case Kind::Junk:
         return "junk";
+    case Kind::Helper:
+        return "helper";
     }
     return "?";
 }
@@ -89,6 +101,29 @@ SchedTimes ThreadSchedTimes() {
         std::fclose(f);
     }
     return t;
+}
+
+// CPU time of this process's children still running (the receive helpers), from /proc.
+double ChildrenCpuSeconds() {
+    double seconds = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        std::string pid;
+        while (children >> pid) {
+            std::ifstream stat("/proc/" + pid + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+            std::istringstream fields(line.substr(line.rfind(')') + 2));
+            std::string field;
+            long long ticks = 0;
+            for (int k = 3; k <= 15 && fields >> field; ++k)
+                if (k >= 14)
+                    ticks += std::atoll(field.c_str());
+            seconds += static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+        }
+    }
+    return seconds;
 }
 
 long long Ms(Clock::duration d) {
@@ -154,6 +189,19 @@ int RunCase(const Case& c, bool niceSims) {
     char dir[] = "/tmp/tavlin-bench-XXXXXX";
     if (::mkdtemp(dir) == nullptr)
         return 1;
+    if (c.kind == Kind::Helper) {
+        // The window as a normal user: a capable helper copy it may run, its folder its own, and no
+        // capability left in effect (the saved uid keeps root's for the lab's clean-up).
+        const std::string helper = std::string(dir) + "/tavlin-recv-helper";
+        std::filesystem::copy_file(TAVLIN_RECV_HELPER_PATH, helper);
+        ::chmod(dir, 0755);
+        ::chmod(helper.c_str(), 0755);
+        if (lab.Run("", {"setcap", "cap_net_raw+ep", helper}) != 0 || ::chown(dir, kNobody, kNobody) != 0)
+            return 1;
+        ::setenv("TAVLIN_RECV_HELPER", helper.c_str(), 1);
+        if (::setresgid(kNobody, kNobody, 0) != 0 || ::setresuid(kNobody, kNobody, 0) != 0)
+            return 1;
+    }
 
     // The longest time the UI thread went without serving its loop, once the bursts are sent.
     QElapsedTimer sinceTick;
@@ -203,7 +251,7 @@ int RunCase(const Case& c, bool niceSims) {
             break;
         }
     }
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = CpuSeconds() - cpuBefore + ChildrenCpuSeconds();
     const CameraModel::SlotCounts total = window.Cameras()->Model().Counters().Total();
     const std::uint64_t replies = total.accepted + total.duplicates + total.overCap;
     const auto [arrived, malformed] = Arrived(window);
@@ -248,6 +296,8 @@ int RunCase(const Case& c, bool niceSims) {
                 static_cast<unsigned long long>(arrived), static_cast<unsigned long long>(malformed),
                 afterRefresh.c_str());
     std::fflush(stdout);
+    if (c.kind == Kind::Helper && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
+        return 1;
     const std::string rm = std::string("rm -rf ") + dir;
     return std::system(rm.c_str()) == 0 ? 0 : 1;
 }
@@ -315,7 +365,7 @@ int main(int argc, char** argv) {
                        std::strcmp(argv[6], "1") == 0);
     }
     std::string csvPath = "bench_discovery.csv";
-    bool quick = false, scale = true, floods = true, niceSims = false;
+    bool quick = false, scale = true, floods = true, niceSims = false, helper = false;
     int runs = 1;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
@@ -334,9 +384,11 @@ int main(int argc, char** argv) {
             scale = false;
         else if (a == "--nice-sims")
             niceSims = true;
+        else if (a == "--helper")
+            helper = true;
         else {
             std::fprintf(stderr, "usage: bench_discovery [--csv FILE] [--quick] [--cameras N]... [--runs N] "
-                                 "[--scale-only | --floods-only] [--nice-sims]\n");
+                                 "[--scale-only | --floods-only] [--nice-sims] [--helper]\n");
             return 2;
         }
     }
@@ -346,8 +398,11 @@ int main(int argc, char** argv) {
     if (scale)
         for (int cameras : sizes)
             for (int spread : {0, 20, 100})
-                for (int interfaces : {1, 3})
+                for (int interfaces : {1, 3}) {
                     cases.push_back({Kind::Scale, cameras, spread, interfaces});
+                    if (helper)
+                        cases.push_back({Kind::Helper, cameras, spread, interfaces});
+                }
     if (floods) {
         // Four hosts claiming 20,000 distinct addresses each, more than the list holds, all at once and
         // spread over a second; then one reply repeated, and junk, each beside 20 real cameras.
@@ -386,7 +441,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             const int listed = std::atoi(f[0].c_str());
-            const int expected = c.kind == Kind::Scale || c.kind == Kind::Flood
+            const int expected = c.kind == Kind::Scale || c.kind == Kind::Flood || c.kind == Kind::Helper
                                      ? std::min(c.cameras, static_cast<int>(CameraModel::kMaxRows))
                                      : c.cameras + 1;
             const double pct = 100.0 * listed / expected;
@@ -414,7 +469,7 @@ int main(int argc, char** argv) {
             "time from the bursts' end to the last row\n",
             runs);
         for (const Summary& s : summaries) {
-            if (s.c.kind != Kind::Scale)
+            if (s.c.kind != Kind::Scale && s.c.kind != Kind::Helper)
                 continue;
             std::string each;
             for (const double p : s.pcts) {
