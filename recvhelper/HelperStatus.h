@@ -4,7 +4,7 @@
 
 namespace recvhelper {
 
-// Whether the receive helper can hand this process packet sockets, and whether it needs to.
+// Whether the receive helper can relay for this process (and probe for it), and whether it needs to.
 struct HelperStatus {
     std::string path;
     bool found = false;              // an executable file is there

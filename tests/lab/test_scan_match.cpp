@@ -106,7 +106,7 @@ TEST(ScanMatchLab, BadInputIsRefusedWithAMessageAndNoRequest) {
 }
 
 // How match checks an address before giving it: by ARP where it holds CAP_NET_RAW (root) or the
-// receive helper hands it an ARP socket, by the neighbour table otherwise; either way the address
+// receive helper sends the probes for it, by the neighbour table otherwise; either way the address
 // another lab host holds (its kernel answers) is skipped.
 struct ProbeCase {
     const char* name;
