@@ -187,31 +187,42 @@ HelperRelay::~HelperRelay() {
     Reap(m_pid);
 }
 
-HelperRelay::Result HelperRelay::Receive(std::span<std::uint8_t> buffer, RelayedDatagram& out) {
+bool HelperRelay::TakeQueued(std::span<std::uint8_t> buffer, RelayedDatagram& out, bool& ended) {
     for (;;) {
-        std::array<pollfd, 2> waits{pollfd{m_wakeFd, POLLIN, 0}, pollfd{m_fd, POLLIN, 0}};
-        if (poll(waits.data(), waits.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return Result::Ended;
-        }
-        if ((waits[0].revents & POLLIN) != 0)
-            return Result::Woken;
-        if ((waits[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0)
-            continue;
         const ssize_t n = recv(m_fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return Result::Ended;
+        if (n < 0 && errno == EAGAIN)
+            return false;
+        if (n <= 0) {
+            ended = true;
+            return false;
+        }
         if (const auto d = ReadDatagramFrame(buffer.first(static_cast<std::size_t>(n)))) {
             out = *d;
-            return Result::Datagram;
+            return true;
         }
     }
 }
 
+HelperRelay::Result HelperRelay::Receive(std::span<std::uint8_t> buffer, RelayedDatagram& out) {
+    for (;;) {
+        // While frames are queued they are read without a poll each; a wake-up still comes first.
+        if (m_woken.load())
+            return Result::Woken;
+        bool ended = false;
+        if (TakeQueued(buffer, out, ended))
+            return Result::Datagram;
+        if (ended)
+            return Result::Ended;
+        std::array<pollfd, 2> waits{pollfd{m_wakeFd, POLLIN, 0}, pollfd{m_fd, POLLIN, 0}};
+        if (poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR)
+            return Result::Ended;
+    }
+}
+
 void HelperRelay::Wake() {
+    m_woken.store(true);
     if (m_wakeFd < 0)
         return;
     const std::uint64_t one = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -46,9 +47,13 @@ class HelperRelay {
     bool CanWake() const { return m_wakeFd >= 0; }
 
   private:
+    // A frame already queued, without waiting; false when none is.
+    bool TakeQueued(std::span<std::uint8_t> buffer, RelayedDatagram& out, bool& ended);
+
     int m_fd = -1;
     int m_wakeFd = -1;
     pid_t m_pid = -1;
+    std::atomic<bool> m_woken{false};
 };
 
 // Where each slot's replies come from beside its UDP socket.
