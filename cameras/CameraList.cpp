@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cameras/CameraRules.h"
+#include "platform/host/ShownText.h"
 
 namespace {
 // Rows are added in steps of kSliceRows (each one insert into the list control) until kSliceBudget
@@ -38,9 +39,13 @@ void CameraList::AddSlice() {
         for (std::size_t i = 0; i < added; ++i) {
             const int r = static_cast<int>(rows - added + i);
             CameraItem& item = *m_model.Item(r);
-            items[i].texts = {m_model.Row(static_cast<std::size_t>(r)).label, NameColumnText(item.info),
-                              item.bSubnetMatch != 0 ? AddressColumnText(item.info) : mismatch,
-                              std::string(FieldText(item.info.szP2pId))};
+            // The camera's texts with their control and other non-printing characters made visible:
+            // a name must not break or reorder the cell it is shown in.
+            items[i].texts = {m_model.Row(static_cast<std::size_t>(r)).label,
+                              host::ShownLocalText(NameColumnText(item.info)),
+                              item.bSubnetMatch != 0 ? host::ShownLocalText(AddressColumnText(item.info))
+                                                     : mismatch,
+                              host::ShownLocalText(FieldText(item.info.szP2pId))};
             items[i].data = &item;
         }
         m_list.InsertItems(m_list.GetItemCount(), items);

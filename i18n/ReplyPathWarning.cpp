@@ -1,6 +1,7 @@
 #include "i18n/ReplyPathWarning.h"
 
 #include "i18n/ReplyPathTexts.h"
+#include "platform/host/ShownText.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string Fill(const std::string& format, const std::vector<std::string>& valu
 } // namespace
 
 std::string HelperGrantCommand(const std::string& helperPath) {
-    return "setcap cap_net_raw+ep " + helperPath;
+    return host::ShellCommand({"setcap", "cap_net_raw+ep", helperPath});
 }
 
 std::optional<std::string> ReplyPathWarning(int language, const ReplyPathFacts& facts) {

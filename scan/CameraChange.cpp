@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "platform/host/CodePage.h"
+#include "platform/host/ShownText.h"
 
 namespace scan {
 namespace {
@@ -32,9 +32,13 @@ bool Shows(const CameraItem& seen, const ExpectedSettings& expected) {
 } // namespace
 
 std::vector<FoundCamera> CamerasNamed(const std::vector<FoundCamera>& cameras, const std::string& name) {
+    // A text as the camera sent it, or as the table and the messages show it.
+    const auto names = [&name](std::string_view text) {
+        return text == name || host::ShownText(text) == name;
+    };
     std::vector<FoundCamera> named;
     for (const FoundCamera& camera : cameras)
-        if (FieldText(camera.item.info.szP2pId) == name || FieldText(camera.item.info.szIp) == name)
+        if (names(FieldText(camera.item.info.szP2pId)) || names(FieldText(camera.item.info.szIp)))
             named.push_back(camera);
     return named;
 }
@@ -43,14 +47,15 @@ std::optional<FoundCamera> OneCameraNamed(const std::vector<FoundCamera>& camera
                                           std::ostream& err) {
     const std::vector<FoundCamera> named = CamerasNamed(cameras, name);
     if (named.empty()) {
-        err << "tavlin-scan: CAMERA: no camera answered as \"" << name << "\"\n";
+        err << "tavlin-scan: CAMERA: no camera answered as \"" << host::ShownText(name) << "\"\n";
         return std::nullopt;
     }
     if (named.size() > 1) {
-        err << "tavlin-scan: CAMERA: \"" << name << "\" names " << named.size() << " cameras:";
+        err << "tavlin-scan: CAMERA: \"" << host::ShownText(name) << "\" names " << named.size()
+            << " cameras:";
         for (const FoundCamera& camera : named)
-            err << " " << host::ValidUtf8(FieldText(camera.item.info.szP2pId)) << "@"
-                << FieldText(camera.item.info.szIp);
+            err << " " << host::ShownText(FieldText(camera.item.info.szP2pId)) << "@"
+                << host::ShownText(FieldText(camera.item.info.szIp));
         err << "; name one by its P2P ID or address\n";
         return std::nullopt;
     }
@@ -87,14 +92,14 @@ std::optional<FoundCamera> SendAndVerify(Discovery& discovery, const CameraItem&
 
 std::string DescribeSettings(const CameraItem& item) {
     const CameraInfo& info = item.info;
-    std::string text = host::ValidUtf8(FieldText(info.szP2pId));
-    text += " at " + std::string(FieldText(info.szIp)) + ":" + std::to_string(HttpPort(info));
-    text += ", mask " + std::string(FieldText(info.szMask));
-    text += ", gateway " + std::string(FieldText(info.szGateway));
-    text += ", DNS " + std::string(FieldText(info.szDns));
+    std::string text = host::ShownText(FieldText(info.szP2pId));
+    text += " at " + host::ShownText(FieldText(info.szIp)) + ":" + std::to_string(HttpPort(info));
+    text += ", mask " + host::ShownText(FieldText(info.szMask));
+    text += ", gateway " + host::ShownText(FieldText(info.szGateway));
+    text += ", DNS " + host::ShownText(FieldText(info.szDns));
     if (item.bDhProtocol != 0)
         text += std::string(", DHCP ") + (info.bDhcp != 0 ? "on" : "off");
-    return host::ValidUtf8(text);
+    return text;
 }
 
 } // namespace scan

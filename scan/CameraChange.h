@@ -11,10 +11,12 @@
 
 namespace scan {
 
-// The cameras of a search that CAMERA names: its P2P identifier or its current address.
+// The cameras of a search that CAMERA names: its P2P identifier or its current address, either as the
+// camera sent it or as host::ShownText shows it (so a name copied from the table works).
 std::vector<FoundCamera> CamerasNamed(const std::vector<FoundCamera>& cameras, const std::string& name);
 
-// Picks the one camera named; with a message on err naming CAMERA when none or several answer.
+// Picks the one camera named; with a message on err naming CAMERA when none or several answer. Every
+// text in a message is shown as host::ShownText shows it.
 std::optional<FoundCamera> OneCameraNamed(const std::vector<FoundCamera>& cameras, const std::string& name,
                                           std::ostream& err);
 
@@ -35,7 +37,8 @@ std::optional<FoundCamera> SendAndVerify(Discovery& discovery, const CameraItem&
                                          const ExpectedSettings& expected, std::chrono::milliseconds timeout,
                                          std::chrono::milliseconds round);
 
-// "p2p at ip:port, mask m, gateway g, DNS d, DHCP on|off"
+// "p2p at ip:port, mask m, gateway g, DNS d, DHCP on|off", each camera text as host::ShownText shows
+// it.
 std::string DescribeSettings(const CameraItem& item);
 
 } // namespace scan

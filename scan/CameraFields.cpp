@@ -1,12 +1,14 @@
 #include "scan/CameraFields.h"
 
 #include "platform/host/CodePage.h"
+#include "platform/host/ShownText.h"
+#include "scan/CsvText.h"
 
 namespace scan {
 namespace {
 
 template <std::size_t N> std::string Text(const char (&field)[N]) {
-    return host::ValidUtf8(FieldText(field));
+    return std::string(FieldText(field));
 }
 
 } // namespace
@@ -32,23 +34,27 @@ std::vector<CameraField> CameraFields(const FoundCamera& camera) {
         {"password_set", !FieldText(info.szPassword).empty()},
         {"subnet_match", item.bSubnetMatch != 0},
         {"slot", static_cast<long long>(item.nSlot)},
-        {"interface", host::ValidUtf8(camera.interfaceName)},
+        {"interface", camera.interfaceName},
         {"interface_address", camera.interfaceAddress},
     };
 }
 
 nlohmann::ordered_json CameraJson(const FoundCamera& camera) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    for (const CameraField& field : CameraFields(camera))
-        std::visit([&](const auto& v) { object[field.name] = v; }, field.value);
+    for (const CameraField& field : CameraFields(camera)) {
+        if (const auto* s = std::get_if<std::string>(&field.value))
+            object[field.name] = host::ValidUtf8(*s);
+        else
+            std::visit([&](const auto& v) { object[field.name] = v; }, field.value);
+    }
     return object;
 }
 
-std::vector<std::string> CameraFieldTexts(const FoundCamera& camera) {
+std::vector<std::string> CameraCsvCells(const FoundCamera& camera) {
     std::vector<std::string> texts;
     for (const CameraField& field : CameraFields(camera)) {
         if (const auto* s = std::get_if<std::string>(&field.value))
-            texts.push_back(*s);
+            texts.push_back(CsvTextCell(host::ShownText(*s)));
         else if (const auto* n = std::get_if<long long>(&field.value))
             texts.push_back(std::to_string(*n));
         else

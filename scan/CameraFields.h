@@ -17,15 +17,18 @@ struct CameraField {
     std::variant<std::string, long long, bool> value;
 };
 
-// Every field of the camera, in a fixed order. Texts are read up to their first NUL within their
-// width and are valid UTF-8 (invalid bytes become U+FFFD). The password the camera reports is a
-// secret: only whether there is one is given.
+// Every field of the camera, in a fixed order. Texts are the bytes the camera sent, read up to their
+// first NUL within their width: any bytes at all, which each output makes safe in its own way. The
+// password the camera reports is a secret: only whether there is one is given.
 std::vector<CameraField> CameraFields(const FoundCamera& camera);
 
+// The fields as one JSON object: texts exact where they are valid UTF-8, each invalid sequence
+// U+FFFD.
 nlohmann::ordered_json CameraJson(const FoundCamera& camera);
 
-// The camera's fields as texts: booleans "true" / "false", numbers in decimal.
-std::vector<std::string> CameraFieldTexts(const FoundCamera& camera);
+// The fields as CSV cells: texts as host::ShownText shows them, guarded against formulas
+// (CsvTextCell); booleans "true" / "false", numbers in decimal.
+std::vector<std::string> CameraCsvCells(const FoundCamera& camera);
 std::vector<std::string> CameraFieldNames();
 
 } // namespace scan

@@ -11,4 +11,9 @@ namespace scan {
 std::string CsvField(std::string_view text);
 std::string CsvRecord(const std::vector<std::string>& fields);
 
+// A text cell that no spreadsheet takes for a formula: a text that starts with =, +, -, @, TAB or CR
+// gets a leading ' (the mark spreadsheets read as "this cell is text"); any other stays as it is.
+// Numbers are not texts: a negative number keeps its sign.
+std::string CsvTextCell(std::string_view text);
+
 } // namespace scan

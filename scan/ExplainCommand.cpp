@@ -15,7 +15,7 @@
 
 #include "i18n/ReplyPathTexts.h"
 #include "i18n/ReplyPathWarning.h"
-#include "platform/host/CodePage.h"
+#include "platform/host/ShownText.h"
 #include "platform/net/HostFirewall.h"
 #include "platform/net/InetAddr.h"
 #include "platform/net/ReversePath.h"
@@ -23,6 +23,7 @@
 #include "recvhelper/PacketSockets.h"
 #include "scan/Discovery.h"
 #include "scan/ExitStatus.h"
+#include "scan/JsonOutput.h"
 #include "scan/TextTable.h"
 #include "search/DhCodec.h"
 #include "search/MoiCodec.h"
@@ -234,24 +235,6 @@ Json Warning(Discovery& discovery) {
     return text ? Json(*text) : Json(nullptr);
 }
 
-Json Outside(const std::vector<FoundCamera>& cameras) {
-    Json rows = Json::array();
-    for (const FoundCamera& camera : cameras) {
-        if (camera.item.bSubnetMatch != 0)
-            continue;
-        const std::string p2p = host::ValidUtf8(FieldText(camera.item.info.szP2pId));
-        const std::string ip(FieldText(camera.item.info.szIp));
-        rows.push_back({{"p2p_id", p2p},
-                        {"ip", ip},
-                        {"mask", std::string(FieldText(camera.item.info.szMask))},
-                        {"protocol", camera.item.bDhProtocol != 0 ? "DH" : "MO_I"},
-                        {"slot", camera.item.nSlot},
-                        {"interface", camera.interfaceName},
-                        {"command", "tavlin-scan match " + (p2p.empty() ? ip : p2p)}});
-    }
-    return rows;
-}
-
 std::string Number(const Json& value) {
     return std::to_string(value.get<std::uint64_t>());
 }
@@ -346,19 +329,49 @@ void WriteReplyPathText(const Json& report, std::ostream& out) {
     out << "\n";
 }
 
-void WriteOutsideText(const Json& report, std::ostream& out) {
-    out << "Cameras outside the PC's subnets, and the command that would move each:";
-    for (const Json& c : report["outside"]) {
-        const std::string p2p = c["p2p_id"];
-        const std::string ip = c["ip"];
-        out << "\n  " << (p2p.empty() ? ip : p2p) << " at " << ip << " mask " << c["mask"].get<std::string>()
-            << " (" << c["protocol"].get<std::string>() << ", slot " << c["slot"].get<int>() << " on "
-            << c["interface"].get<std::string>() << "): " << c["command"].get<std::string>();
-    }
-    out << (report["outside"].empty() ? " none\n" : "\n");
+} // namespace
+
+std::string MatchSuggestion(const FoundCamera& camera) {
+    const std::string_view p2p = FieldText(camera.item.info.szP2pId);
+    // The name as the table shows it, which match takes too: no control character reaches the
+    // terminal, and quoting keeps the shell from reading any of it.
+    const std::string name = host::ShownText(p2p.empty() ? FieldText(camera.item.info.szIp) : p2p);
+    std::vector<std::string> words{"tavlin-scan", "match"};
+    if (name.starts_with('-'))
+        words.emplace_back("--"); // a name, not an option
+    words.push_back(name);
+    return host::ShellCommand(words);
 }
 
-} // namespace
+nlohmann::ordered_json OutsideCameras(const std::vector<FoundCamera>& cameras) {
+    Json rows = Json::array();
+    for (const FoundCamera& camera : cameras) {
+        if (camera.item.bSubnetMatch != 0)
+            continue;
+        const CameraInfo& info = camera.item.info;
+        rows.push_back({{"p2p_id", std::string(FieldText(info.szP2pId))},
+                        {"ip", std::string(FieldText(info.szIp))},
+                        {"mask", std::string(FieldText(info.szMask))},
+                        {"protocol", camera.item.bDhProtocol != 0 ? "DH" : "MO_I"},
+                        {"slot", camera.item.nSlot},
+                        {"interface", camera.interfaceName},
+                        {"command", MatchSuggestion(camera)}});
+    }
+    return rows;
+}
+
+void WriteOutsideCameras(const nlohmann::ordered_json& outside, std::ostream& out) {
+    out << "Cameras outside the PC's subnets, and the command that would move each:";
+    for (const Json& c : outside) {
+        const std::string p2p = host::ShownText(c["p2p_id"].get<std::string>());
+        const std::string ip = host::ShownText(c["ip"].get<std::string>());
+        out << "\n  " << (p2p.empty() ? ip : p2p) << " at " << ip << " mask "
+            << host::ShownText(c["mask"].get<std::string>()) << " (" << c["protocol"].get<std::string>()
+            << ", slot " << c["slot"].get<int>() << " on "
+            << host::ShownText(c["interface"].get<std::string>()) << "): " << c["command"].get<std::string>();
+    }
+    out << (outside.empty() ? " none\n" : "\n");
+}
 
 int RunExplain(const ExplainOptions& options, std::ostream& out, std::ostream& err) {
     if (!CheckSearchOptions(options.search, err))
@@ -382,11 +395,11 @@ int RunExplain(const ExplainOptions& options, std::ostream& out, std::ostream& e
         report["warning"] = Warning(discovery);
         report["slots"] = Slots(discovery);
         report["cameras"] = cameras.size();
-        report["outside"] = Outside(cameras);
+        report["outside"] = OutsideCameras(cameras);
     }
 
     if (options.json) {
-        out << report.dump(2) << "\n";
+        out << JsonDump(report, 2) << "\n";
     } else {
         WriteAddressesText(report, out);
         if (!usable) {
@@ -395,7 +408,7 @@ int RunExplain(const ExplainOptions& options, std::ostream& out, std::ostream& e
             WriteReplyPathText(report, out);
             WriteSlotsText(report, out);
             out << report["cameras"].get<std::size_t>() << " camera(s) answered.\n";
-            WriteOutsideText(report, out);
+            WriteOutsideCameras(report["outside"], out);
         }
     }
     return usable ? kExitOk : kExitNoInterface;

@@ -6,11 +6,12 @@
 #include <net/if.h>
 
 #include "cameras/CameraRules.h"
-#include "platform/host/CodePage.h"
+#include "platform/host/ShownText.h"
 #include "scan/CameraFields.h"
 #include "scan/CsvText.h"
 #include "scan/Discovery.h"
 #include "scan/ExitStatus.h"
+#include "scan/JsonOutput.h"
 #include "scan/TextTable.h"
 
 namespace scan {
@@ -20,11 +21,12 @@ constexpr int kJsonIndent = 2;
 
 std::vector<std::string> TableRow(const FoundCamera& camera) {
     const CameraItem& item = camera.item;
+    // The table shows each cell as ShownText shows it.
     return {camera.label,
-            host::ValidUtf8(FieldText(item.info.szName)),
-            host::ValidUtf8(AddressColumnText(item.info)),
+            std::string(FieldText(item.info.szName)),
+            AddressColumnText(item.info),
             item.bSubnetMatch != 0 ? "yes" : "no",
-            host::ValidUtf8(FieldText(item.info.szP2pId)),
+            std::string(FieldText(item.info.szP2pId)),
             item.bDhProtocol != 0 ? "DH" : "MO_I",
             camera.interfaceName};
 }
@@ -37,12 +39,12 @@ std::string FormatCameras(const std::vector<FoundCamera>& cameras, ListFormat fo
         nlohmann::ordered_json array = nlohmann::ordered_json::array();
         for (const FoundCamera& camera : cameras)
             array.push_back(CameraJson(camera));
-        return array.dump(kJsonIndent) + "\n";
+        return JsonDump(array, kJsonIndent) + "\n";
     }
     case ListFormat::Csv: {
         std::string text = CsvRecord(CameraFieldNames());
         for (const FoundCamera& camera : cameras)
-            text += CsvRecord(CameraFieldTexts(camera));
+            text += CsvRecord(CameraCsvCells(camera));
         return text;
     }
     case ListFormat::Table:
@@ -57,7 +59,8 @@ std::string FormatCameras(const std::vector<FoundCamera>& cameras, ListFormat fo
 
 bool CheckSearchOptions(const SearchOptions& options, std::ostream& err) {
     if (!options.interfaceName.empty() && if_nametoindex(options.interfaceName.c_str()) == 0) {
-        err << "tavlin-scan: --interface: no interface named \"" << options.interfaceName << "\"\n";
+        err << "tavlin-scan: --interface: no interface named \"" << host::ShownText(options.interfaceName)
+            << "\"\n";
         return false;
     }
     return true;
@@ -71,7 +74,7 @@ bool StartDiscovery(Discovery& discovery, const SearchOptions& options, std::ost
     if (discovery.Start())
         return true;
     err << "tavlin-scan: no usable IPv4 interface"
-        << (options.interfaceName.empty() ? "" : " on " + options.interfaceName) << "\n";
+        << (options.interfaceName.empty() ? "" : " on " + host::ShownText(options.interfaceName)) << "\n";
     return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include "config/HandedOutAddresses.h"
 #include "config/IpMatch.h"
+#include "platform/host/ShownText.h"
 #include "scan/AddressProbe.h"
 #include "scan/CameraChange.h"
 #include "scan/Discovery.h"
@@ -94,16 +95,18 @@ int RunMatch(const MatchOptions& options, std::ostream& out, std::ostream& err) 
         CameraItem changed = item;
         RewriteForIpMatch(changed.info, local, host);
         handedOut.Remember(FieldText(changed.info.szIp));
-        out << "matching " << DescribeSettings(item) << " -> " << FieldText(changed.info.szIp) << " (slot "
-            << item.nSlot << " on " << target.interfaceName << ")\n";
+        out << "matching " << DescribeSettings(item) << " -> "
+            << host::ShownText(FieldText(changed.info.szIp)) << " (slot " << item.nSlot << " on "
+            << target.interfaceName << ")\n";
         out.flush();
         const auto seen = SendAndVerify(discovery, changed, ExpectedAfter(changed, true),
                                         Millis(options.timeoutSeconds), kVerifyRound);
         if (seen) {
             out << "confirmed: " << DescribeSettings(seen->item) << "\n";
         } else {
-            out << "not confirmed: " << FieldText(item.info.szP2pId) << " did not answer from "
-                << FieldText(changed.info.szIp) << " within " << options.timeoutSeconds << " s\n";
+            out << "not confirmed: " << host::ShownText(FieldText(item.info.szP2pId))
+                << " did not answer from " << host::ShownText(FieldText(changed.info.szIp)) << " within "
+                << options.timeoutSeconds << " s\n";
             status = kExitNotConfirmed;
         }
         out.flush();

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "config/ApplySettings.h"
+#include "platform/host/ShownText.h"
 #include "platform/net/InetAddr.h"
 #include "scan/ArgumentCheck.h"
 #include "scan/CameraChange.h"
@@ -22,11 +23,12 @@ bool CheckAddress(const char* option, const std::optional<std::string>& text, bo
         return true;
     const auto address = ParseDottedAddress(*text);
     if (!address) {
-        err << "tavlin-scan: " << option << ": \"" << *text << "\" is not an IPv4 address (a.b.c.d)\n";
+        err << "tavlin-scan: " << option << ": \"" << host::ShownText(*text)
+            << "\" is not an IPv4 address (a.b.c.d)\n";
         return false;
     }
     if (mask && !IsNetmask(*address)) {
-        err << "tavlin-scan: " << option << ": \"" << *text << "\" is not a netmask\n";
+        err << "tavlin-scan: " << option << ": \"" << host::ShownText(*text) << "\" is not a netmask\n";
         return false;
     }
     return true;

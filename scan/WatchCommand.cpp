@@ -10,6 +10,7 @@
 #include "scan/CameraFields.h"
 #include "scan/Discovery.h"
 #include "scan/ExitStatus.h"
+#include "scan/JsonOutput.h"
 
 namespace scan {
 namespace {
@@ -28,7 +29,7 @@ std::string Identity(const FoundCamera& camera) {
 
 void Event(std::ostream& out, const char* event, const nlohmann::ordered_json& camera) {
     nlohmann::ordered_json line = {{"event", event}, {"camera", camera}};
-    out << line.dump() << "\n";
+    out << JsonDump(line) << "\n";
     out.flush();
 }
 

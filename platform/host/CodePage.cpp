@@ -69,7 +69,7 @@ bool Convert(const Converter& cv, const char* in, std::size_t inLen, std::size_t
     return true;
 }
 
-void AppendCodePoint(std::u16string& out, std::uint32_t cp) {
+void AppendCodePoint(std::u16string& out, char32_t cp) {
     if (cp < 0x10000) {
         out.push_back(static_cast<char16_t>(cp));
         return;
@@ -81,61 +81,60 @@ void AppendCodePoint(std::u16string& out, std::uint32_t cp) {
 
 } // namespace
 
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF). Each maximal ill-formed
-// subpart becomes one U+FFFD, and decoding resumes at the byte that broke the sequence, so a bad
-// byte never swallows the valid text after it.
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF). An ill-formed sequence
+// is taken as its maximal subpart: it ends at the byte that breaks it, so a bad byte never swallows
+// the valid text after it.
+Utf8Step DecodeUtf8At(std::string_view utf8, std::size_t pos) {
+    const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(utf8[i]); };
+    const std::uint8_t lead = byteAt(pos);
+    if (lead < 0x80)
+        return {lead, 1};
+    int need = 0;
+    char32_t cp = 0;
+    std::uint8_t lo = 0x80;
+    std::uint8_t hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+        cp = lead & 0x1FU;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        cp = lead & 0x0FU;
+        if (lead == 0xE0)
+            lo = 0xA0; // no overlong forms
+        if (lead == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        cp = lead & 0x07U;
+        if (lead == 0xF0)
+            lo = 0x90; // no overlong forms
+        if (lead == 0xF4)
+            hi = 0x8F; // nothing above U+10FFFF
+    } else {
+        return {std::nullopt, 1};
+    }
+    std::size_t j = pos + 1;
+    int got = 0;
+    while (got < need && j < utf8.size() && byteAt(j) >= lo && byteAt(j) <= hi) {
+        cp = (cp << 6) | (byteAt(j) & 0x3FU);
+        ++j;
+        ++got;
+        lo = 0x80;
+        hi = 0xBF;
+    }
+    if (got == need)
+        return {cp, j - pos};
+    return {std::nullopt, j - pos};
+}
+
+// Each maximal ill-formed subpart becomes one U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;
     out.reserve(utf8.size());
-    const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(utf8[i]); };
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const std::uint8_t lead = byteAt(i);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        int need = 0;
-        std::uint32_t cp = 0;
-        std::uint8_t lo = 0x80;
-        std::uint8_t hi = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            need = 1;
-            cp = lead & 0x1FU;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            need = 2;
-            cp = lead & 0x0FU;
-            if (lead == 0xE0)
-                lo = 0xA0; // no overlong forms
-            if (lead == 0xED)
-                hi = 0x9F; // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            need = 3;
-            cp = lead & 0x07U;
-            if (lead == 0xF0)
-                lo = 0x90; // no overlong forms
-            if (lead == 0xF4)
-                hi = 0x8F; // nothing above U+10FFFF
-        } else {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        int got = 0;
-        while (got < need && j < utf8.size() && byteAt(j) >= lo && byteAt(j) <= hi) {
-            cp = (cp << 6) | (byteAt(j) & 0x3FU);
-            ++j;
-            ++got;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        if (got == need)
-            AppendCodePoint(out, cp);
-        else
-            out.push_back(kReplacement);
-        i = j;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Utf8Step step = DecodeUtf8At(utf8, i);
+        AppendCodePoint(out, step.codePoint.value_or(kReplacement));
+        i += step.length;
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -7,6 +9,15 @@ namespace host {
 
 // The window code page: every multibyte text handed to the window layer is GB18030, a superset of
 // GBK that covers all of Unicode.
+
+// One character of UTF-8 read at a position: its code point and the bytes it takes, or, where the
+// bytes there are no valid UTF-8, no code point and the length of the ill-formed part (at least 1).
+// pos must lie inside utf8.
+struct Utf8Step {
+    std::optional<char32_t> codePoint;
+    std::size_t length = 1;
+};
+Utf8Step DecodeUtf8At(std::string_view utf8, std::size_t pos);
 
 // UTF-8 to UTF-16. Invalid sequences become U+FFFD and the rest is kept.
 std::u16string Utf8ToUtf16(std::string_view utf8);

@@ -5,9 +5,12 @@
 #include <bit>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <net/route.h>
+
+#include "platform/host/ShownText.h"
 
 namespace net {
 namespace {
@@ -130,10 +133,11 @@ std::string ReversePathRemedy(const std::string& interfaceName, const OutsideRep
     constexpr int kLoose = 2;
     // Loose filtering lets a reply in as long as some route leads back to its source.
     const int mode = outside.routeInterface.empty() ? 0 : kLoose;
-    std::string line = "sysctl -w";
+    std::vector<std::string> words{"sysctl", "-w"};
     if (allMode > mode)
-        line += " net.ipv4.conf.all.rp_filter=" + std::to_string(mode);
-    return line + " net.ipv4.conf." + interfaceName + ".rp_filter=" + std::to_string(mode);
+        words.push_back("net.ipv4.conf.all.rp_filter=" + std::to_string(mode));
+    words.push_back("net.ipv4.conf." + interfaceName + ".rp_filter=" + std::to_string(mode));
+    return host::ShellCommand(words);
 }
 
 OutsideReplies CheckOutsideReplies(const std::string& interfaceName) {

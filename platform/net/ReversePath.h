@@ -51,7 +51,8 @@ int EffectiveReversePathFilter(const std::string& interfaceName);
 // The command (as root) that lets replies from outside the subnets in on interfaceName where outside
 // says they are dropped: loose filtering (2) where a route back exists, off (0) where none does; and
 // "all" as well where its configured value allMode is stricter than that, since the kernel applies the
-// larger of the two. For example "sysctl -w net.ipv4.conf.eth0.rp_filter=2".
+// larger of the two. For example "sysctl -w net.ipv4.conf.eth0.rp_filter=2"; quoted for a POSIX shell
+// where the interface's name needs it.
 std::string ReversePathRemedy(const std::string& interfaceName, const OutsideReplies& outside, int allMode);
 
 // DecideOutsideReplies with the calling thread's rp_filter and routes.

@@ -35,6 +35,10 @@ ScanResult RunScan(lab::Lab& lab, const std::vector<std::string>& args, const st
     return RunToEnd(lab, argv, host);
 }
 
+ScanResult RunProgram(lab::Lab& lab, const std::vector<std::string>& argv, const std::string& host) {
+    return RunToEnd(lab, argv, host);
+}
+
 bool CanRunAsNobody(lab::Lab& lab) {
     std::vector<std::string> argv = kAsNobody;
     argv.emplace_back("true");

@@ -14,6 +14,8 @@ struct ScanResult {
 
 // Runs tavlin-scan with args in host ("" = the pc) to its end.
 ScanResult RunScan(lab::Lab& lab, const std::vector<std::string>& args, const std::string& host = "");
+// Runs any program (argv[0] a path) in host to its end, as RunScan does.
+ScanResult RunProgram(lab::Lab& lab, const std::vector<std::string>& argv, const std::string& host = "");
 
 // Whether the lab can run a program as user 65534 (subordinate ids are granted).
 bool CanRunAsNobody(lab::Lab& lab);

@@ -24,14 +24,16 @@ constexpr char kPolish[] = "\xC5\x81\xC3\xB3"
 // One simulated camera and every field tavlin-scan must report for it.
 struct Expected {
     std::map<std::string, nlohmann::json> fields;
+    std::map<std::string, std::string> csv; // where CSV shows a text otherwise than JSON carries it
 };
 
 std::vector<Expected> Cameras() {
-    const auto common = [](std::map<std::string, nlohmann::json> f) {
+    const auto common = [](std::map<std::string, nlohmann::json> f,
+                           std::map<std::string, std::string> csv = {}) {
         f.emplace("slot", 0);
         f.emplace("interface", "tvl0");
         f.emplace("interface_address", "10.0.0.1");
-        return Expected{std::move(f)};
+        return Expected{std::move(f), std::move(csv)};
     };
     return {
         common({{"protocol", "dh"},
@@ -98,7 +100,8 @@ std::vector<Expected> Cameras() {
                 {"app_version", "2.1.0.3"},
                 {"user", "admin"},
                 {"password_set", false},
-                {"subnet_match", true}}),
+                {"subnet_match", true}},
+               {{"name", "\\xffbad"}}),
     };
 }
 
@@ -165,7 +168,9 @@ TEST_F(ScanListLab, CsvReadsBackToTheSameFields) {
         ASSERT_NE(e, nullptr) << row["ip"];
         for (const auto& [name, value] : e->fields) {
             ASSERT_TRUE(row.count(name)) << name;
-            const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+            const std::string text = e->csv.count(name) != 0 ? e->csv.at(name)
+                                     : value.is_string()     ? value.get<std::string>()
+                                                             : value.dump();
             EXPECT_EQ(row[name], text) << name << " of " << row["ip"];
         }
     }

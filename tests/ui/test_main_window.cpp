@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "app/TavlinDlg.h"
+#include "platform/host/CodePage.h"
 #include "platform/ui/QtAccess.h"
 #include "res/ResourceIds.h"
 #include "search/DhSearcher.h"
@@ -219,6 +220,19 @@ TEST_F(MainWindowTest, ListRulesThroughTheHandOver) {
     EXPECT_EQ(first->bDhProtocol, 1);
     EXPECT_EQ(first->bSubnetMatch, 1);
     EXPECT_EQ(dlg->Cameras()->Item(1)->bSubnetMatch, 0);
+}
+
+TEST_F(MainWindowTest, ACamerasControlCharactersShowVisiblyInItsCells) {
+    auto dlg = Open();
+    CameraInfo info = Camera("127.0.0.2", "255.0.0.0", 80);
+    SetFieldText(info.szName, "\x1B]0;T\x07\xE5\x89\x8D\r\nFAKE");  // UTF-8
+    SetFieldText(info.szP2pId, "P\x1B[2J\x81\x36\xA7\x31\xC9\xE3"); // window code page: U+202E, 摄
+    Reply(*dlg, info);
+    ASSERT_EQ(Rows(*dlg), 1);
+    EXPECT_EQ(host::LocalToUtf8(Row(*dlg, 0, 1)), "\\e]0;T\\a\xE5\x89\x8D\\r\\nFAKE");
+    EXPECT_EQ(host::LocalToUtf8(Row(*dlg, 0, 3)), "P\\e[2J\\u202e\xE6\x91\x84");
+    EXPECT_EQ(FieldText(dlg->Cameras()->Item(0)->info.szName), "\x1B]0;T\x07\xE5\x89\x8D\r\nFAKE")
+        << "the record keeps the camera's bytes";
 }
 
 TEST_F(MainWindowTest, RepliesWaitingForTheUiThreadAreBoundedAndFirstWins) {

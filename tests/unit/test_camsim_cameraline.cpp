@@ -98,6 +98,15 @@ TEST(CamsimCameraLine, ValuesAndTheirEscapes) {
         EXPECT_EQ(Make(c.line).name, c.name) << c.line;
 }
 
+TEST(CamsimCameraLine, RawAddressesAreAnyTextThatFits) {
+    const SimCamera c =
+        Make("ip=10.0.0.5,rawaddr=1,mask=255.255.255.\\xff,gw=\\x1b[2J,extra=,dns=" + std::string(16, 'd'));
+    EXPECT_EQ(c.mask, "255.255.255.\xff");
+    EXPECT_EQ(c.gateway, "\x1b[2J");
+    EXPECT_EQ(c.extra, "");
+    EXPECT_EQ(c.dns, std::string(16, 'd'));
+}
+
 TEST(CamsimCameraLine, RefusesWhatNoRecordCanHold) {
     struct Case {
         std::string line;
@@ -127,7 +136,11 @@ TEST(CamsimCameraLine, RefusesWhatNoRecordCanHold) {
         {"ip=10.0.0.5,res2=0102", "'res2'"},
         {"ip=10.0.0.5,res3=abc", "'res3'"},
         {"ip=10.0.0.5,res1=zz", "'res1'"},
-        {"proto=moi,ip=10.0.0.5,sys=V2.800", "'sys'"}, // MO_I carries versions as four bytes
+        {"proto=moi,ip=10.0.0.5,sys=V2.800", "'sys'"},    // MO_I carries versions as four bytes
+        {"ip=10.0.0.5,mask=255.255.255.\\xff", "'mask'"}, // addresses unless rawaddr=1
+        {"ip=10.0.0.5,rawaddr=1,dns=" + std::string(17, 'd'), "'dns': longer than its 16-byte field"},
+        {"proto=both,ip=10.0.0.5,rawaddr=1", "'rawaddr': MO_I carries addresses as four bytes"},
+        {"ip=10.0.0.5,rawaddr=2", "'rawaddr'"},
     };
     for (const Case& c : cases) {
         const std::string error = ErrorOf([&] { Make(c.line); });

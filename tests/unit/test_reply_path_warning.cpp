@@ -75,6 +75,16 @@ TEST(ReplyPathWarning, NamesTheInterfacesAndBothRemedies) {
     }
 }
 
+TEST(ReplyPathWarning, CommandsAreQuotedWhereAShellWouldReadThem) {
+    ReplyPathFacts facts = Facts({{"br;x", kStrictElsewhere}}, 1);
+    facts.helperPath = "/opt/my tools/tavlin-recv-helper";
+    const auto text = ReplyPathWarning(i18n::kEnglish, facts);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("setcap cap_net_raw+ep '/opt/my tools/tavlin-recv-helper'\n"), std::string::npos)
+        << *text;
+    EXPECT_NE(text->find("    sysctl -w 'net.ipv4.conf.br;x.rp_filter=2'"), std::string::npos) << *text;
+}
+
 TEST(ReplyPathWarning, EveryLanguageCarriesTheCommandsUnchanged) {
     const ReplyPathFacts facts = Facts({{"eth0", kStrictElsewhere}}, 1, net::FirewallState::Active);
     const std::string english = *ReplyPathWarning(i18n::kEnglish, facts);

@@ -161,6 +161,8 @@ void CameraLine::Apply(std::string_view line, SimCamera& camera) {
             camera.password = value;
         } else if (key == "dhcp") {
             camera.dhcp = static_cast<std::uint8_t>(Number(key, value, 0, 1));
+        } else if (key == "rawaddr") {
+            camera.rawAddresses = Number(key, value, 0, 1) == 1;
         } else if (key == "res1") {
             camera.reserved1 = Hex<6>(key, value);
         } else if (key == "res2") {
@@ -201,10 +203,20 @@ void CameraLine::Complete(SimCamera& camera) {
         camera.gateway = DottedQuad::Format({ip[0], ip[1], ip[2], 1});
     if (camera.dns.empty())
         camera.dns = camera.gateway;
-    CheckQuad("mask", camera.mask);
-    CheckQuad("gw", camera.gateway);
-    CheckQuad("extra", camera.extra);
-    CheckQuad("dns", camera.dns);
+    if (camera.rawAddresses) {
+        // A camera that reports texts no address looks like, as a faulty or hostile one does.
+        if (camera.moi)
+            Bad("rawaddr", "MO_I carries addresses as four bytes");
+        CheckText("mask", camera.mask, DhRecord::kMask);
+        CheckText("gw", camera.gateway, DhRecord::kGateway);
+        CheckText("extra", camera.extra, DhRecord::kExtra);
+        CheckText("dns", camera.dns, DhRecord::kDns);
+    } else {
+        CheckQuad("mask", camera.mask);
+        CheckQuad("gw", camera.gateway);
+        CheckQuad("extra", camera.extra);
+        CheckQuad("dns", camera.dns);
+    }
     CheckText("p2p", camera.p2p, DhRecord::kP2p);
     CheckText("name", camera.name, DhRecord::kName);
     CheckText("sys", camera.sysVersion, DhRecord::kSysVersion);

@@ -12,8 +12,8 @@ namespace camsim {
 // --file take it:
 //   proto=dh,ip=10.0.0.5,mask=255.255.255.0,gw=10.0.0.1,dns=10.0.0.2,port=80,p2p=ABC123,name=Front door
 // Keys: proto (dh, moi, both), ip, mask, gw, extra, dns, port, p2p, name, sys, app, user, password,
-// dhcp (0, 1), res1, res2, res3 (reserved bytes in hex), delay (ms). In a value, \, is a comma, \\ a
-// backslash and \xNN the byte NN. Keys are trimmed of blanks, values are taken as they stand.
+// dhcp (0, 1), rawaddr (0, 1), res1, res2, res3 (reserved bytes in hex), delay (ms). In a value, \, is a
+// comma, \\ a backslash and \xNN the byte NN. Keys are trimmed of blanks, values are taken as they stand.
 class CameraLine {
   public:
     // Sets on camera the keys the line names. Throws std::invalid_argument naming the bad key.
@@ -25,7 +25,8 @@ class CameraLine {
     static SimCamera Defaults(unsigned index);
 
     // Fills what derives from the address (gateway a.b.c.1, DNS server = gateway, when not given),
-    // then checks what a camera needs: a protocol; addresses of four numbers; texts that fit their
+    // then checks what a camera needs: a protocol; addresses of four numbers (with rawaddr=1, a DH
+    // camera's mask, gateway, extra address and DNS server may be any text); texts that fit their
     // record fields (a text may fill its field without a terminator); for MO_I, versions of four
     // numbers. Throws std::invalid_argument.
     static void Complete(SimCamera& camera);

@@ -25,6 +25,7 @@ struct SimCamera {
     std::string user;
     std::string password;
     std::uint8_t dhcp = 0;
+    bool rawAddresses = false; // mask, gateway, extra and DNS are any text (DH only), not addresses
     std::array<std::uint8_t, 6> reserved1{};
     std::uint8_t reserved2 = 0;
     std::array<std::uint8_t, 22> reserved3{};

@@ -165,7 +165,9 @@ Cameras (at least one):
         extra (DH further address; 0.0.0.0), dns (the gateway), port (80), p2p (SIM<number>),
         name (Camera <number>; UTF-8), sys (67.1.61.0), app (2.1.0.3), user (admin), password (empty),
         dhcp (0 | 1), res1 / res2 / res3 (reserved bytes of the DH record in hex: up to 6 / 1 / 22 bytes),
-        delay (this camera's own extra delay in ms)
+        delay (this camera's own extra delay in ms),
+        rawaddr (0 | 1; 1: mask, gw, extra and dns are sent as any text that fits, as a faulty or hostile
+        camera reports them; DH only)
   In a value: \, is a comma, \\ a backslash, \xNN the byte NN. A text may fill its whole record
   field (then it has no terminator); a longer one is refused.
 
