@@ -251,7 +251,7 @@ TEST_P(PacketSocketLab, ANormalUserGetsItThroughTheHelper) {
         GTEST_SKIP() << "setcap cannot grant file capabilities here";
 
     lab::UdpPeer slot(0, pcIf);
-    const std::string ready = m_lab.Dir() + "/user.ready";
+    const std::string ready = m_lab.SharedDir() + "/user.ready";
     const std::string out = m_lab.Dir() + "/user.out";
     const int pid = m_lab.Spawn(
         "",
