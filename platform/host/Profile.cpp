@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,11 +18,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/FileDescriptor.h"
+
 namespace host {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr mode_t kNewFileMode = 0644;
+constexpr std::size_t kReadChunk = 4096;
+// Tries at a new name for the file written beside the settings file before giving up.
+constexpr int kTempNameTries = 100;
 
 // A profile file as lines, each kept byte for byte with its own line ending.
 struct ProfileText {
@@ -51,11 +57,26 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The file's bytes, when it is a regular file. A symbolic link is not followed: in a folder of
+// another user (root started with that user's XDG_CONFIG_HOME) it would lead to any file. Nor is a
+// FIFO or device read (O_NONBLOCK keeps the open from waiting for a FIFO's writer).
 std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string data;
+    char buffer[kReadChunk];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return data;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 ProfileText SplitLines(const std::string& data) {
@@ -159,62 +180,92 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
-// Rewrites an existing file through a descriptor opened for writing: used where a replacement
-// could not carry the file's owner and group.
-bool WriteInPlace(const std::string& path, const std::string& data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
+// A file named after name that did not exist, made in the folder dir for writing only, mode 0600
+// until chosen; the descriptor, or -1. O_EXCL and O_NOFOLLOW: nothing that is there is ever opened.
+int CreateBeside(int dir, const std::string& name, std::string& made) {
+    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr mode_t kPrivate = 0600;
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+        made = name + ".";
+        for (int i = 0; i < 6; ++i)
+            made += kLetters[pick(random)];
+        const int fd =
+            ::openat(dir, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivate);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
-// Replaces path by data: written to a temporary file beside it and renamed over it, so a crash
-// leaves either the old file or the new one, never a cut one. A rename needs only the folder's
-// permission, so an existing file's own is asked first: a file the user may not write (an
-// administrator's locked setting, a read-only mount, an immutable file) is not replaced, and a
-// replaced file keeps its mode, owner and group.
+// Rewrites an existing file through a descriptor opened for writing: used where a replacement
+// could not carry the file's owner and group.
+bool WriteInPlace(int dir, const std::string& name, const std::string& data) {
+    FileDescriptor fd(::openat(dir, name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (fd.Get() < 0)
+        return false;
+    const bool ok = WriteAll(fd.Get(), data) && ::fsync(fd.Get()) == 0;
+    return fd.Close() && ok;
+}
+
+// Replaces path by data: written to a new file beside it and renamed over it, so a crash leaves
+// either the old file or the new one, never a cut one. Everything happens inside the folder opened
+// once, so the folder cannot be swapped meanwhile. A symbolic link in the file's place is refused,
+// not followed: in a folder of another user it would make this process write wherever the link
+// points. A rename needs only the folder's permission, so an existing file's own is asked first: a
+// file the user may not write (an administrator's locked setting, a read-only mount, an immutable
+// file) is not replaced, and a replaced file keeps its mode, owner and group.
 bool ReplaceFile(const std::string& path, const std::string& data) {
     namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code ec;
-    fs::path target(path);
-    if (fs::is_symlink(target, ec)) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    if (target.has_parent_path())
-        fs::create_directories(target.parent_path(), ec);
+    fs::create_directories(folder, ec);
+    const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0)
+        return false;
 
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT)
+        return false;
     if (exists) {
+        if (!S_ISREG(st.st_mode))
+            return false; // a link, a folder, a device: nothing to replace
         // Opening for writing asks the kernel exactly what a write would: mode bits, ACLs, the mount.
-        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (probe < 0)
+        const FileDescriptor probe(
+            ::openat(dir.Get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (probe.Get() < 0)
             return false;
-        ::close(probe);
     }
     const mode_t mode = exists ? (st.st_mode & 07777) : ModeForNewFile();
-    std::string tmp = target.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
+    std::string tmp;
+    FileDescriptor fd(CreateBeside(dir.Get(), name, tmp));
+    if (fd.Get() < 0)
         return false;
     struct stat made {};
-    const bool sameOwner = ::fstat(fd, &made) == 0 && made.st_uid == st.st_uid && made.st_gid == st.st_gid;
-    if (exists && !sameOwner && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    const bool sameOwner =
+        ::fstat(fd.Get(), &made) == 0 && made.st_uid == st.st_uid && made.st_gid == st.st_gid;
+    if (exists && !sameOwner && ::fchown(fd.Get(), st.st_uid, st.st_gid) != 0) {
         // May write the file but not give a new one its owner: write it where it is.
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return WriteInPlace(target.string(), data);
+        fd.Close();
+        ::unlinkat(dir.Get(), tmp.c_str(), 0);
+        return WriteInPlace(dir.Get(), name, data);
     }
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(tmp.c_str());
-    return ok;
+    bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), data) && ::fsync(fd.Get()) == 0;
+    ok = fd.Close() && ok;
+    // renameat replaces whatever then stands under the name, a link included, and follows nothing.
+    ok = ok && ::renameat(dir.Get(), tmp.c_str(), dir.Get(), name.c_str()) == 0;
+    if (!ok) {
+        ::unlinkat(dir.Get(), tmp.c_str(), 0);
+        return false;
+    }
+    ::fsync(dir.Get()); // the rename itself reaches the disk
+    return true;
 }
 
 bool HasLineBreak(std::string_view s) {

@@ -48,7 +48,8 @@ SettingsFiles ResolveSettingsFiles(const std::string& exeDir, const std::string&
     else
         base = std::filesystem::path(HomeDirectory()) / ".config";
     const std::string perUser = (base / kAppFolder / fileName).string();
-    if (!exeDirUsable || std::filesystem::exists(perUser, ec))
+    // Anything under the per-user name counts, a link included (which is then refused, not read).
+    if (!exeDirUsable || std::filesystem::exists(std::filesystem::symlink_status(perUser, ec)))
         return {perUser, perUser};
     return {besideExe, perUser};
 }

@@ -5,7 +5,7 @@
 namespace labhelper {
 
 std::string HelperCopy(lab::Lab& lab, bool capable) {
-    std::string helper = lab.Dir() + (capable ? "/capable" : "/plain") + "-tavlin-recv-helper";
+    std::string helper = lab.SharedDir() + (capable ? "/capable" : "/plain") + "-tavlin-recv-helper";
     std::filesystem::copy_file(TAVLIN_RECV_HELPER_PATH, helper);
     using std::filesystem::perms;
     std::filesystem::permissions(helper, perms::owner_all | perms::group_read | perms::group_exec |

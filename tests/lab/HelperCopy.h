@@ -6,7 +6,7 @@
 
 namespace labhelper {
 
-// A copy of the receive helper in the lab's folder that any user may run. capable: given
+// A copy of the receive helper in the lab's shared folder, which any user may run. capable: given
 // CAP_NET_RAW as an installed one is; "" then where file capabilities cannot be granted here.
 std::string HelperCopy(lab::Lab& lab, bool capable);
 

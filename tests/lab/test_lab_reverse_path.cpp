@@ -316,7 +316,7 @@ TEST_P(PacketSocketLab, TheHelperIsConfinedAndEndsWithItsCaller) {
     const std::string helper = CapableHelperCopy();
     if (helper.empty())
         GTEST_SKIP() << "setcap cannot grant file capabilities here";
-    const std::string ready = m_lab.Dir() + "/hold.ready";
+    const std::string ready = m_lab.SharedDir() + "/hold.ready";
     const int caller =
         m_lab.Spawn("",
                     {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", TAVLIN_RECV_USER_PROGRAM,

@@ -202,6 +202,25 @@ TEST_F(MainWindowTest, LanguageInstalledBesideAReadOnlyProgram) {
         ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// A sys.ini that is a link (to a file only root may write, say) is neither read nor written through:
+// the window starts in English, and a change of language holds for this run only.
+TEST_F(MainWindowTest, ASysIniThatIsALinkIsNeitherReadNorWrittenThrough) {
+    testenv::TempDir elsewhere;
+    const std::string target = elsewhere.File("root-only.ini");
+    testenv::WriteFile(target, "[SYSTEM]\nLANGUAGE=3\n");
+    std::filesystem::create_symlink(target, dir.File("sys.ini"));
+    {
+        auto dlg = Open();
+        EXPECT_EQ(dlg->Language(), 0) << "the default, not the linked file's choice";
+        dlg->Combo(res::kIdcLanguageCombo).SetCurSel(4);
+        dlg->OnLanguageChange();
+        EXPECT_EQ(dlg->GetWindowText(), "Wyszukiwarka");
+    }
+    EXPECT_EQ(testenv::ReadFile(target), "[SYSTEM]\nLANGUAGE=3\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("sys.ini")));
+    EXPECT_EQ(Open()->Language(), 0);
+}
+
 TEST_F(MainWindowTest, ListRulesThroughTheHandOver) {
     auto dlg = Open();
     Reply(*dlg, Camera("127.0.0.2", "255.0.0.0", 65535, "67.1.61.0"), 2, 1);

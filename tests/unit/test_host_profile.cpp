@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -114,6 +115,55 @@ TEST_F(ProfileFile, WriteFailures) {
     EXPECT_FALSE(host::WriteProfileString("SYSTEM", "LANG=UAGE", "3", m_path));
     EXPECT_FALSE(host::WriteProfileString("SYSTEM", "", "3", m_path));
     EXPECT_EQ(Get(), "[SYSTEM]\nLANGUAGE=1\n");
+}
+
+// Root started with another user's XDG_CONFIG_HOME reads and writes in that user's folder: a link
+// there is neither read nor written through, whether it leads to a file or to none, and stays a link.
+// Nor is anything but a regular file read or replaced.
+TEST_F(ProfileFile, ALinkOrOtherNonFileIsNeitherReadNorWrittenThrough) {
+    testenv::TempDir elsewhere;
+    const std::string victim = elsewhere.File("root-only.ini");
+    const std::string victimText = "[SYSTEM]\nLANGUAGE=3\n; root's own\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"link to a file",
+         [&] {
+             testenv::WriteFile(victim, victimText);
+             fs::create_symlink(victim, m_path);
+         }},
+        {"link to no file", [&] { fs::create_symlink(victim, m_path); }},
+        {"link to a link to a file",
+         [&] {
+             testenv::WriteFile(victim, victimText);
+             fs::create_symlink(victim, elsewhere.File("hop"));
+             fs::create_symlink(elsewhere.File("hop"), m_path);
+         }},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(m_path.c_str(), 0644), 0); }},
+        {"folder", [&] { fs::create_directory(m_path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_path);
+        fs::remove_all(victim);
+        fs::remove_all(elsewhere.File("hop"));
+        c.make();
+        const fs::file_status before = fs::symlink_status(m_path);
+        const bool victimExisted = fs::exists(victim);
+
+        EXPECT_EQ(host::GetProfileInt("SYSTEM", "LANGUAGE", 0, m_path), 0) << "the default";
+        EXPECT_FALSE(host::WriteProfileString("SYSTEM", "LANGUAGE", "4", m_path)) << "refused";
+
+        EXPECT_EQ(fs::symlink_status(m_path).type(), before.type());
+        if (victimExisted)
+            EXPECT_EQ(testenv::ReadFile(victim), victimText);
+        else
+            EXPECT_FALSE(fs::exists(victim));
+        // Nothing is left beside: the folder holds the entry alone.
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+    }
 }
 
 TEST_F(ProfileFile, WriteKeepsTheFileMode) {

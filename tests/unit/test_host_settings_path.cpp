@@ -12,36 +12,14 @@
 
 #include "platform/host/SettingsPath.h"
 #include "tests/support/ReadOnlyMount.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets (or unsets) an environment variable for the test's lifetime.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using testenv::ScopedEnv;
 
 class SettingsPath : public ::testing::Test {
   protected:
@@ -102,20 +80,25 @@ TEST_F(SettingsPath, ReadOnlyExecutableFolder) {
     const std::string perUser = (xdgHome / "tavlin" / "sys.ini").string();
     const std::string besideExe = readOnly.Path() + "/sys.ini";
 
+    enum class PerUser { None, Link, File };
     const struct {
         const char* name;
-        bool perUserExists;
+        PerUser perUser;
         std::string read;
     } cases[] = {
-        {"no per-user file yet", false, besideExe},
-        {"the user has chosen", true, perUser},
+        {"no per-user file yet", PerUser::None, besideExe},
+        // Read from there and so refused (the default), never from beside the program instead.
+        {"a link in the per-user file's place", PerUser::Link, perUser},
+        {"the user has chosen", PerUser::File, perUser},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.perUserExists) {
-            fs::create_directories(xdgHome / "tavlin");
+        fs::create_directories(xdgHome / "tavlin");
+        fs::remove(perUser);
+        if (c.perUser == PerUser::Link)
+            fs::create_symlink(m_dir / "elsewhere.ini", perUser);
+        if (c.perUser == PerUser::File)
             testenv::WriteFile(perUser, "[SYSTEM]\nLANGUAGE=4\n");
-        }
         const host::SettingsFiles files = host::ResolveSettingsFiles(readOnly.Path(), "sys.ini");
         EXPECT_EQ(files.read, c.read);
         EXPECT_EQ(files.write, perUser);

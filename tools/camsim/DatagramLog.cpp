@@ -16,7 +16,8 @@ DatagramLog::DatagramLog(const std::string& path) {
     if (path.empty())
         return;
     constexpr mode_t kMode = 0644;
-    m_fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, kMode);
+    // A link in the log's place is refused: camsim often runs as root in folders of the lab.
+    m_fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, kMode);
     if (m_fd < 0)
         throw std::runtime_error("cannot open log " + path + ": " + std::strerror(errno));
 }

@@ -48,7 +48,7 @@ std::string RunIp(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"ip"};
     argv.insert(argv.end(), args.begin(), args.end());
     try {
-        const int status = lab::Process::Run(argv, kIpTimeout);
+        const int status = lab::Process::RunSystemTool(argv, kIpTimeout);
         if (status != 0) {
             std::string text;
             for (const auto& a : argv)

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "tools/lab/Process.h"
+#include "tools/lab/ScratchFile.h"
 
 #ifndef TAVLIN_CAMSIM_PATH
 #define TAVLIN_CAMSIM_PATH "camsim"
@@ -39,6 +40,7 @@ constexpr const char* kHostIfPrefix = "tvl-eth";
 constexpr const char* kSegmentPortPrefix = "tvl-p";
 constexpr const char* kBridge = "tvl-br0";
 constexpr auto kCamsimReadyTimeout = std::chrono::seconds(10);
+constexpr auto kCamsimReadyPoll = std::chrono::milliseconds(50);
 // camsim ends by itself after this long unless the caller bounds it otherwise.
 constexpr const char* kCamsimDefaultMaxSeconds = "120";
 constexpr auto kFilePollInterval = std::chrono::milliseconds(10);
@@ -62,14 +64,13 @@ std::string NamespacePath(const std::string& fullName) {
     return std::string(kNetnsDir) + "/" + fullName;
 }
 
-std::string MakeScratchDir() {
+// A new folder in TMPDIR (or /tmp) named after stem. mkdtemp makes it mode 0700: its owner's alone,
+// so nobody else can put a file or a link under a name the lab is about to write.
+std::string MakeTempDir(const std::string& stem) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tavlin-lab-XXXXXX";
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("Lab: cannot make a scratch folder: " + std::string(std::strerror(errno)));
-    // Like /tmp: programs the tests run as an unprivileged user write their logs here too.
-    constexpr mode_t kSharedScratch = 01777;
-    chmod(pattern.c_str(), kSharedScratch);
     return pattern;
 }
 
@@ -101,7 +102,7 @@ Lab::Lab(const std::function<NamespaceFacts()>& probe) {
         throw std::runtime_error("Lab: cannot open this thread's network namespace: " +
                                  std::string(std::strerror(errno)));
     try {
-        m_dir = MakeScratchDir();
+        m_dir = MakeTempDir("tavlin-lab");
         m_pc = NewNamespace("pc");
         const int fd = open(NamespacePath(m_pc).c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) {
@@ -138,7 +139,7 @@ void Lab::Cleanup() noexcept {
     for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
         int status = -1;
         try {
-            status = Process::Run({"ip", "netns", "delete", it->fullName});
+            status = Process::RunSystemTool({"ip", "netns", "delete", it->fullName});
         } catch (...) {
         }
         if (status != 0) {
@@ -150,16 +151,19 @@ void Lab::Cleanup() noexcept {
     }
     m_nodes.clear();
 
-    if (!m_dir.empty() && std::getenv("TAVLIN_LAB_KEEP") == nullptr) {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
+    if (std::getenv("TAVLIN_LAB_KEEP") == nullptr) {
+        for (const std::string* dir : {&m_dir, &m_sharedDir}) {
+            std::error_code ignored;
+            if (!dir->empty())
+                std::filesystem::remove_all(*dir, ignored);
+        }
     }
 }
 
 void Lab::Ip(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"ip"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const int status = Process::Run(argv);
+    const int status = Process::RunSystemTool(argv);
     if (status != 0)
         throw std::runtime_error("Lab: `" + Join(argv) + "` failed with status " + std::to_string(status));
 }
@@ -223,13 +227,8 @@ void Lab::AddFirewall(const std::string& host, bool acceptCameraReplies) {
         rules += "    udp sport { 8600, 10000 } accept\n";
     rules += "  }\n}\n";
     const std::string file = m_dir + "/firewall-" + std::to_string(m_nextFirewall++) + ".nft";
-    {
-        std::ofstream out(file);
-        out << rules;
-        if (!out.flush())
-            throw std::runtime_error("Lab::AddFirewall: cannot write " + file);
-    }
-    const int status = Run(host, {"nft", "-f", file});
+    ScratchFile::Write(file, rules);
+    const int status = InHost(host, [&file] { return Process::RunSystemTool({"nft", "-f", file}); });
     if (status != 0)
         throw std::runtime_error("Lab::AddFirewall: `nft -f " + file + "` failed with status " +
                                  std::to_string(status));
@@ -406,14 +405,35 @@ Lab::Camsim Lab::StartCamsim(const std::string& host, const std::vector<std::str
     if (!bounded)
         argv.insert(argv.end(), {"--max-seconds", kCamsimDefaultMaxSeconds});
     sim.pid = Spawn(host, argv, sim.output);
-    if (!WaitForFile(ready, kCamsimReadyTimeout)) {
-        Stop(sim.pid);
+    // A camsim that ended (a bad argument, a log it may not open) never gets ready: stop waiting then.
+    const auto deadline = std::chrono::steady_clock::now() + kCamsimReadyTimeout;
+    bool isReady = false;
+    bool ended = false;
+    while (!isReady && !ended && std::chrono::steady_clock::now() < deadline) {
+        isReady = WaitForFile(ready, kCamsimReadyPoll);
+        ended = !isReady && WaitExit(sim.pid, std::chrono::milliseconds(0)).has_value();
+    }
+    if (!isReady) {
+        if (!ended)
+            Stop(sim.pid);
         std::ifstream out(sim.output);
         std::stringstream text;
         text << out.rdbuf();
         throw std::runtime_error("Lab: camsim did not start: " + Join(argv) + "\n" + text.str());
     }
     return sim;
+}
+
+const std::string& Lab::SharedDir() {
+    if (m_sharedDir.empty()) {
+        m_sharedDir = MakeTempDir("tavlin-lab-shared");
+        // Like /tmp: anyone may add a file, only its owner may remove or rename it.
+        constexpr mode_t kShared = 01777;
+        if (chmod(m_sharedDir.c_str(), kShared) != 0)
+            throw std::runtime_error("Lab: cannot open " + m_sharedDir +
+                                     " to other users: " + std::strerror(errno));
+    }
+    return m_sharedDir;
 }
 
 std::string Lab::CamsimPath() {

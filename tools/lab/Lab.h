@@ -94,8 +94,13 @@ class Lab {
     Camsim StartCamsim(const std::string& host, const std::vector<std::string>& args);
 
     const std::string& PcNamespace() const { return m_pc; }
-    // A scratch folder of this Lab for logs and ready files.
+    // A scratch folder of this Lab for logs and ready files: mode 0700, its owner's alone, so no other
+    // user can put a link where the lab (often root) writes; the lab creates its files as ScratchFile does.
     const std::string& Dir() const { return m_dir; }
+    // A second folder, made on first use, for programs a test runs as another user (setpriv): they may
+    // read, run and create files there (mode 01777, like /tmp). Whatever the test creates there
+    // itself must refuse existing names and links (ScratchFile, std::filesystem::copy_file).
+    const std::string& SharedDir();
 
     static std::string CamsimPath();
     static std::string BuildDir();
@@ -137,6 +142,7 @@ class Lab {
     std::string m_prefix;
     std::string m_pc;
     std::string m_dir;
+    std::string m_sharedDir;
     int m_originalNs = -1;
     std::thread::id m_owner;
     int m_nextPcIf = 0;

@@ -1,5 +1,6 @@
 #include "tools/lab/Process.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tools/lab/ScratchFile.h"
+
 extern char** environ;
 
 namespace lab {
@@ -19,6 +22,10 @@ namespace {
 
 // Where iproute2 and friends live; PATH of a non-root shell often lacks them.
 constexpr const char* kSbinDirs = "/usr/local/sbin:/usr/sbin:/sbin";
+// The folders of the system's own tools, which only root may change; also the PATH those tools get.
+constexpr std::array<const char*, 4> kSystemToolDirs = {"/usr/sbin", "/usr/bin", "/sbin", "/bin"};
+constexpr const char* kSystemToolPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+constexpr const char* kSystemToolLocale = "LC_ALL=C";
 
 bool IsExecutable(const std::string& path) {
     return access(path.c_str(), X_OK) == 0;
@@ -119,13 +126,28 @@ std::string Process::FindProgram(const std::string& name) {
     return {};
 }
 
+std::string Process::FindSystemTool(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos)
+        return {};
+    for (const char* dir : kSystemToolDirs) {
+        std::string candidate = std::string(dir) + "/" + name;
+        if (IsExecutable(candidate))
+            return candidate;
+    }
+    return {};
+}
+
 int Process::Spawn(const std::vector<std::string>& argv, const std::string& outputFile) {
     if (argv.empty())
         throw std::runtime_error("Process::Spawn: empty argv");
     const std::string path = FindProgram(argv[0]);
     if (path.empty())
         throw std::runtime_error("Process::Spawn: program not found: " + argv[0]);
+    return SpawnPath(path, argv, outputFile, environ);
+}
 
+int Process::SpawnPath(const std::string& path, const std::vector<std::string>& argv,
+                       const std::string& outputFile, char* const* environment) {
     SpawnSetup setup;
     // Own process group, so Stop reaches whatever the program starts; default signal handling and an
     // empty signal mask, whatever the parent has set for itself.
@@ -141,9 +163,8 @@ int Process::Spawn(const std::vector<std::string>& argv, const std::string& outp
 
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!outputFile.empty()) {
-        constexpr mode_t kLogMode = 0644;
         posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, outputFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, kLogMode);
+                                         ScratchFile::kCreateFlags, ScratchFile::kMode);
         posix_spawn_file_actions_adddup2(&setup.actions, STDOUT_FILENO, STDERR_FILENO);
     }
 
@@ -154,7 +175,7 @@ int Process::Spawn(const std::vector<std::string>& argv, const std::string& outp
     args.push_back(nullptr);
 
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attr, args.data(), environ);
+    const int rc = posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attr, args.data(), environment);
     if (rc != 0)
         throw std::runtime_error("Process::Spawn: cannot start " + path + ": " + std::strerror(rc));
     return pid;
@@ -186,7 +207,22 @@ int Process::Stop(int pid, std::chrono::milliseconds grace) noexcept {
 }
 
 int Process::Run(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
-    const int pid = Spawn(argv);
+    return WaitOrStop(Spawn(argv), timeout);
+}
+
+int Process::RunSystemTool(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+    if (argv.empty())
+        throw std::runtime_error("Process::RunSystemTool: empty argv");
+    const std::string path = FindSystemTool(argv[0]);
+    if (path.empty())
+        throw std::runtime_error("Process::RunSystemTool: not in the system's folders: " + argv[0]);
+    // posix_spawn takes char* const[] for historical reasons; it does not write the strings.
+    std::array<char*, 3> environment = {const_cast<char*>(kSystemToolPath),
+                                        const_cast<char*>(kSystemToolLocale), nullptr};
+    return WaitOrStop(SpawnPath(path, argv, "", environment.data()), timeout);
+}
+
+int Process::WaitOrStop(int pid, std::chrono::milliseconds timeout) {
     if (auto status = Wait(pid, timeout))
         return *status;
     return Stop(pid);

@@ -15,9 +15,14 @@ class Process {
     // PATH and then in the sbin folders, where ip lives. Empty when not found.
     static std::string FindProgram(const std::string& name);
 
+    // Full path of a system tool (ip, nft), looked up in the system's own folders only, never in PATH:
+    // the lab runs them as root, and PATH may name a user's folder. Empty when not found.
+    static std::string FindSystemTool(const std::string& name);
+
     // Starts argv in the background as the leader of a new process group, stdin from /dev/null and,
-    // when outputFile is not empty, stdout and stderr into it (truncated). Throws std::runtime_error
-    // when the program cannot be started.
+    // when outputFile is not empty, stdout and stderr into it: a new file (ScratchFile), so an existing
+    // name or a link there makes the start fail. The program gets this process's environment. Throws
+    // std::runtime_error when the program cannot be started.
     static int Spawn(const std::vector<std::string>& argv, const std::string& outputFile = "");
 
     // Waits up to timeout for the child pid to end. Its exit status (128 + signal number when a
@@ -31,6 +36,19 @@ class Process {
     // Spawn, then Wait; a program still running after timeout is stopped. Returns the exit status.
     static int Run(const std::vector<std::string>& argv,
                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+    // Run for a system tool: argv[0] found by FindSystemTool and run by that path, with an environment
+    // of its own (PATH of the system folders and the C locale) instead of this process's, so no LD_*
+    // variable or other setting of whoever started the lab reaches it. Throws std::runtime_error when
+    // the tool is not found.
+    static int RunSystemTool(const std::vector<std::string>& argv,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+  private:
+    static int SpawnPath(const std::string& path, const std::vector<std::string>& argv,
+                         const std::string& outputFile, char* const* environment);
+    // The child's exit status once it ends within timeout; otherwise Stop's.
+    static int WaitOrStop(int pid, std::chrono::milliseconds timeout);
 };
 
 } // namespace lab

@@ -45,7 +45,8 @@ int Main(int argc, char** argv) {
     lab::LabRun::Options options;
     CLI::App* run = app.add_subcommand("run", "Build the lab, run COMMAND in the pc, tear the lab down; "
                                               "exits with COMMAND's status. COMMAND finds the lab's "
-                                              "scratch folder in $TAVLIN_LAB_DIR and camsim's log in "
+                                              "scratch folder in $TAVLIN_LAB_DIR (mode 0700: only its "
+                                              "owner may use it) and camsim's log in "
                                               "$TAVLIN_LAB_CAMSIM_LOG.");
     run->add_option("--pc", options.pcCidr, "The pc's address on its link to the host")
         ->capture_default_str();
