@@ -67,6 +67,18 @@ int BoundUdp(const std::string& ifname, const std::string& addr = "0.0.0.0") {
     return fd;
 }
 
+// BoundUdp(ifname) connected to a host of the lab's segment; -1 on failure.
+int ConnectedUdp(const std::string& ifname) {
+    const int fd = BoundUdp(ifname);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(9);
+    inet_pton(AF_INET, "192.168.1.30", &peer.sin_addr);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0)
+        return -1;
+    return fd;
+}
+
 // Sends bytes with fds beside them, any number of them.
 bool SendRaw(int fd, const std::string& bytes, const std::vector<int>& fds) {
     iovec data{const_cast<char*>(bytes.data()), bytes.size()};
@@ -196,16 +208,7 @@ TEST_F(HelperRequestLab, BadRequestsAreRefusedWithAReasonAndStatus2) {
          [](Fds& f) { return std::vector<int>{f.Keep(BoundUdp("", "192.168.1.20"))}; },
          "bound to one address"},
         {"a connected UDP socket", relay,
-         [this](Fds& f) {
-             const int fd = f.Keep(BoundUdp(m_if));
-             sockaddr_in peer{};
-             peer.sin_family = AF_INET;
-             peer.sin_port = htons(9);
-             inet_pton(AF_INET, "192.168.1.30", &peer.sin_addr);
-             EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer), 0);
-             return std::vector<int>{fd};
-         },
-         "is connected"},
+         [this](Fds& f) { return std::vector<int>{f.Keep(ConnectedUdp(m_if))}; }, "is connected"},
         {"fewer sockets than named", [ifindex] { return "relay " + ifindex + " " + ifindex + "\n"; }, one,
          "names 2 sockets, 1 came"},
         {"more descriptors than allowed", [ifindex] { return "relay " + ifindex + "\n"; },
@@ -260,12 +263,8 @@ TEST_F(HelperRequestLab, BadRequestsAreRefusedWithAReasonAndStatus2) {
 // An answer socket that is not a Unix socket of the right type: a message, status 2, nothing sent.
 TEST_F(HelperRequestLab, AnAnswerSocketThatIsNoUnixSocketIsRefused) {
     Fds fds;
-    const int udp = fds.Keep(BoundUdp(m_if));
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(9);
-    inet_pton(AF_INET, "192.168.1.30", &peer.sin_addr);
-    ASSERT_EQ(connect(udp, reinterpret_cast<const sockaddr*>(&peer), sizeof peer), 0);
+    const int udp = fds.Keep(ConnectedUdp(m_if));
+    ASSERT_GE(udp, 0);
     const Outcome o = Ask("", {}, udp);
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.stderrText.find("not a Unix socket"), std::string::npos) << o.stderrText;
