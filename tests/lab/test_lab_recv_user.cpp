@@ -169,6 +169,7 @@ int Old(const std::string& helper, const std::string& ifindex, const std::string
         return 2;
     std::vector<std::string> args{helper, "3", ifindex + ":" + port};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

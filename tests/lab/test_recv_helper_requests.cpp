@@ -132,6 +132,7 @@ class HelperRequestLab : public ::testing::Test {
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> args{TAVLIN_RECV_HELPER_PATH, std::to_string(kHelperFd)};
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -214,6 +215,7 @@ TEST_F(HelperRequestLab, BadRequestsAreRefusedWithAReasonAndStatus2) {
         {"more descriptors than allowed", [ifindex] { return "relay " + ifindex + "\n"; },
          [this](Fds& f) {
              std::vector<int> many;
+             many.reserve(9);
              for (int i = 0; i < 9; ++i)
                  many.push_back(f.Keep(BoundUdp(m_if)));
              return many;
