@@ -1,0 +1,210 @@
+// tavlin-scan agent and site end to end with a real broker: Debian's mosquitto, started by the test in
+// a lab host of its own from a config file of the test, never the system's service.
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/lab/ScanRun.h"
+#include "tools/lab/Lab.h"
+#include "tools/lab/ScratchFile.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+constexpr const char* kBrokerAddress = "10.9.0.2";
+constexpr const char* kCameraPassword = "CamSecret77";
+constexpr const char* kBrokerPassword = "BrokerSecret42";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A lab with cameras behind the pc's first link and the broker's host behind its second.
+class BrokerLab : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        lab.AddHost("cams");
+        lab.Link("cams", "10.0.0.1/24", "10.0.0.2/24");
+        lab.AddHost("broker");
+        lab.Link("broker", "10.9.0.1/24", std::string(kBrokerAddress) + "/24");
+    }
+
+    lab::Lab::Camsim StartCameras(bool both) {
+        std::vector<std::string> args{"--camera", "proto=dh,ip=10.0.0.5,p2p=AGT1,password=" +
+                                                      std::string(kCameraPassword)};
+        if (both)
+            args.insert(args.end(), {"--camera", "proto=moi,ip=10.0.0.6,p2p=AGT2"});
+        return lab.StartCamsim("cams", args);
+    }
+
+    // mosquitto on port with the config lines given; returns once it listens.
+    int StartBroker(int port, const std::string& extra = "allow_anonymous true\n") {
+        const std::string name = lab.Dir() + "/mosquitto-" + std::to_string(brokers++);
+        lab::ScratchFile::Write(name + ".conf", "listener " + std::to_string(port) + " " + kBrokerAddress +
+                                                    "\npersistence false\nuser root\n" + extra);
+        const int pid = lab.Spawn("broker", {"mosquitto", "-c", name + ".conf"}, name + ".log");
+        EXPECT_TRUE(lab::Lab::WaitForLine(name + ".log", "running", 10s).has_value())
+            << ReadAll(name + ".log");
+        return pid;
+    }
+
+    int StartAgent(const std::vector<std::string>& extra, const std::string& name = "pc1") {
+        std::vector<std::string> argv{TAVLIN_SCAN_PATH, "agent", "--site", "lab", "--name",   name,
+                                      "--every",        "1",     "--wait", "0.5", "--misses", "2"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        agentLog = lab.Dir() + "/agent-" + name + ".log";
+        return lab.Spawn("", argv, agentLog);
+    }
+
+    scantest::ScanResult Site(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{"site", "--site", "lab", "--json", "--wait", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return scantest::RunScan(lab, args);
+    }
+
+    // The site's report once check accepts it, polled for up to timeout; the last one otherwise.
+    template <class Check>
+    Json SiteUntil(const std::vector<std::string>& extra, Check check, std::chrono::seconds timeout = 15s) {
+        Json report;
+        for (auto start = std::chrono::steady_clock::now();
+             std::chrono::steady_clock::now() - start < timeout;) {
+            const auto run = Site(extra);
+            report = run.status == 0 ? Json::parse(run.output, nullptr, false) : Json();
+            if (!report.is_discarded() && report.is_object() && check(report))
+                return report;
+        }
+        return report;
+    }
+
+    static std::size_t Cameras(const Json& report) {
+        return report.is_object() ? report["cameras"].size() : 0;
+    }
+
+    lab::Lab lab;
+    int brokers = 0;
+    std::string agentLog;
+};
+
+TEST_F(BrokerLab, AgentPublishesSiteListsRemovalAndLastWill) {
+    const auto sim = StartCameras(true);
+    StartBroker(1883);
+    const std::vector<std::string> broker{"--broker", std::string("mqtt://") + kBrokerAddress};
+    const int agent = StartAgent(broker);
+
+    Json report = SiteUntil(broker, [](const Json& r) { return Cameras(r) == 2; });
+    ASSERT_EQ(Cameras(report), 2u) << report.dump(2) << ReadAll(agentLog);
+    EXPECT_EQ(report["cameras"][0]["id"], "dh:AGT1");
+    EXPECT_EQ(report["cameras"][0]["seen_by"][0]["agent"], "pc1");
+    EXPECT_EQ(report["cameras"][0]["seen_by"][0]["interface_address"], "10.0.0.1");
+    EXPECT_EQ(report["agents"][0]["state"], "online");
+
+    // A client we did not write reads the same retained messages.
+    const auto sub =
+        scantest::RunProgram(lab, {"mosquitto_sub", "-h", kBrokerAddress, "-W", "3", "-v", "-t", "tavlin/#"});
+    EXPECT_NE(sub.output.find("tavlin/lab/pc1/status {"), std::string::npos) << sub.output;
+    EXPECT_NE(sub.output.find("\"state\":\"online\""), std::string::npos) << sub.output;
+    EXPECT_NE(sub.output.find("tavlin/lab/pc1/cameras/dh:AGT1 {"), std::string::npos) << sub.output;
+    EXPECT_NE(sub.output.find("tavlin/lab/pc1/cameras/moi:AGT2 {"), std::string::npos) << sub.output;
+    EXPECT_NE(sub.output.find("\"first_seen\":\"20"), std::string::npos) << sub.output;
+    EXPECT_NE(sub.output.find("\"password_set\":true"), std::string::npos) << sub.output;
+    EXPECT_EQ(sub.output.find(kCameraPassword), std::string::npos) << "the camera's password left the agent";
+    EXPECT_EQ(ReadAll(agentLog).find(kCameraPassword), std::string::npos);
+
+    // The MO_I camera goes away: after the misses it leaves the site, the other stays.
+    lab.Stop(sim.pid);
+    StartCameras(false);
+    report = SiteUntil(broker, [](const Json& r) { return Cameras(r) == 1; });
+    ASSERT_EQ(Cameras(report), 1u) << report.dump(2);
+    EXPECT_EQ(report["cameras"][0]["id"], "dh:AGT1");
+
+    // Killed without a word: the broker's last will marks the agent offline, its cameras stay listed.
+    ASSERT_EQ(::kill(agent, SIGKILL), 0);
+    lab.WaitExit(agent, 5s);
+    report = SiteUntil(broker, [](const Json& r) {
+        return r["agents"].size() == 1 && r["agents"][0]["state"] == "offline";
+    });
+    ASSERT_EQ(report["agents"].size(), 1u) << report.dump(2);
+    EXPECT_EQ(report["agents"][0]["state"], "offline");
+    EXPECT_EQ(Cameras(report), 1u);
+}
+
+TEST_F(BrokerLab, BrokerAwayAgentKeepsSearchingAndRefillsIt) {
+    StartCameras(true);
+    const std::vector<std::string> broker{"--broker", std::string("mqtt://") + kBrokerAddress + ":1884"};
+    const int agent = StartAgent(broker);
+    EXPECT_TRUE(lab::Lab::WaitForLine(agentLog, "cannot be reached", 10s).has_value()) << ReadAll(agentLog);
+
+    const auto site = Site(broker);
+    EXPECT_EQ(site.status, 3) << site.output;
+    EXPECT_NE(site.output.find("cannot be reached"), std::string::npos) << site.output;
+
+    // The broker comes: the agent, still running, gives it the whole state.
+    StartBroker(1884);
+    const Json report = SiteUntil(
+        broker, [](const Json& r) { return Cameras(r) == 2; }, 30s);
+    EXPECT_EQ(Cameras(report), 2u) << report.dump(2) << ReadAll(agentLog);
+    EXPECT_FALSE(lab.WaitExit(agent, 0ms).has_value()) << "the agent exited";
+    EXPECT_EQ(lab::Lab::WaitForLines(agentLog, "cannot be reached", 2, 0ms).size(), 1u)
+        << "one outage, said once: " << ReadAll(agentLog);
+}
+
+TEST_F(BrokerLab, LoginPasswordFromFileAndRefusal) {
+    StartCameras(false);
+    const std::string passwords = lab.Dir() + "/passwords";
+    ASSERT_EQ(lab.Run("", {"mosquitto_passwd", "-c", "-b", passwords, "agent", kBrokerPassword}), 0);
+    StartBroker(1883, "allow_anonymous false\npassword_file " + passwords + "\n");
+    const std::string good = lab.Dir() + "/good.pw";
+    const std::string bad = lab.Dir() + "/bad.pw";
+    lab::ScratchFile::Write(good, std::string(kBrokerPassword) + "\n");
+    lab::ScratchFile::Write(bad, "not-the-password\n");
+    ASSERT_EQ(::chmod(good.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(bad.c_str(), 0600), 0);
+    const std::vector<std::string> broker{"--broker", std::string("mqtt://") + kBrokerAddress, "--username",
+                                          "agent"};
+
+    // Bad usage sends nothing: the broker sees no connection.
+    auto usage = scantest::RunScan(
+        lab, {"agent", "--broker", std::string("mqtt://") + kBrokerAddress, "--site", "a/b"});
+    EXPECT_EQ(usage.status, 2) << usage.output;
+    usage = scantest::RunScan(
+        lab, {"agent", "--broker", std::string("mqtt://") + kBrokerAddress, "--password-file", good});
+    EXPECT_EQ(usage.status, 2) << usage.output;
+    EXPECT_EQ(ReadAll(lab.Dir() + "/mosquitto-0.log").find("New connection"), std::string::npos);
+
+    std::vector<std::string> wrong = broker;
+    wrong.insert(wrong.end(), {"--password-file", bad});
+    const int refused = StartAgent(wrong, "refused");
+    EXPECT_EQ(lab.WaitExit(refused, 15s), std::optional<int>(4)) << ReadAll(agentLog);
+    EXPECT_NE(ReadAll(agentLog).find("refused the login"), std::string::npos) << ReadAll(agentLog);
+
+    std::vector<std::string> right = broker;
+    right.insert(right.end(), {"--password-file", good});
+    const int agent = StartAgent(right);
+    const Json report = SiteUntil(right, [](const Json& r) { return Cameras(r) == 1; });
+    EXPECT_EQ(Cameras(report), 1u) << report.dump(2) << ReadAll(agentLog);
+    // The password is in no argument and no environment of the running agent, and in no log.
+    for (const char* file : {"cmdline", "environ"})
+        EXPECT_EQ(ReadAll("/proc/" + std::to_string(agent) + "/" + file).find(kBrokerPassword),
+                  std::string::npos)
+            << file;
+    EXPECT_EQ(ReadAll(agentLog).find(kBrokerPassword), std::string::npos);
+    const auto anonymous = Site({"--broker", std::string("mqtt://") + kBrokerAddress});
+    EXPECT_EQ(anonymous.status, 4) << anonymous.output;
+}
+
+} // namespace
