@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -205,6 +206,91 @@ TEST_F(BrokerLab, LoginPasswordFromFileAndRefusal) {
     EXPECT_EQ(ReadAll(agentLog).find(kBrokerPassword), std::string::npos);
     const auto anonymous = Site({"--broker", std::string("mqtt://") + kBrokerAddress});
     EXPECT_EQ(anonymous.status, 4) << anonymous.output;
+}
+
+// Three camera segments behind a router, one agent on each, the broker on a fourth segment: the
+// site view is the union of what the three agents list, and shows what no single agent can see.
+TEST(BrokerRoutedLab, SiteIsTheUnionOfTheSegments) {
+    lab::Lab lab;
+    lab.AddHost("router");
+    ASSERT_EQ(lab.Run("router", {"sysctl", "-q", "-w", "net.ipv4.ip_forward=1"}), 0);
+    lab.AddHost("broker");
+    const std::string brokerNet = lab.AddSegment("bnet");
+    lab.Attach(brokerNet, "router", "10.9.0.1/24");
+    lab.Attach(brokerNet, "broker", std::string(kBrokerAddress) + "/24");
+    ASSERT_EQ(lab.Run("broker", {"ip", "route", "add", "default", "via", "10.9.0.1"}), 0);
+    const std::string conf = lab.Dir() + "/mosquitto.conf";
+    lab::ScratchFile::Write(conf, std::string("listener 1883 ") + kBrokerAddress +
+                                      "\nallow_anonymous true\npersistence false\nuser root\n");
+    lab.Spawn("broker", {"mosquitto", "-c", conf}, lab.Dir() + "/mosquitto.log");
+    ASSERT_TRUE(lab::Lab::WaitForLine(lab.Dir() + "/mosquitto.log", "running", 10s).has_value());
+
+    // A camera that also sits on segment 2 (a leaking trunk) answers both agents; agent 2 sees it
+    // outside its subnet.
+    lab.AddHost("dual");
+    std::vector<std::string> segments;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string net = "10." + std::to_string(n) + ".0.";
+        const std::string segment = lab.AddSegment("seg" + std::to_string(n));
+        segments.push_back(segment);
+        lab.Attach(segment, "router", net + "1/24");
+        const std::string cams = "cams" + std::to_string(n);
+        const std::string agent = "agent" + std::to_string(n);
+        lab.AddHost(cams);
+        lab.AddHost(agent);
+        lab.Attach(segment, cams, net + "2/24");
+        lab.Attach(segment, agent, net + "20/24");
+        ASSERT_EQ(lab.Run(agent, {"ip", "route", "add", "default", "via", net + "1"}), 0);
+        lab.StartCamsim(cams, {"--camera", "proto=dh,ip=" + net + "5,p2p=SEG" + std::to_string(n), "--camera",
+                               "proto=moi,ip=" + net + "6,p2p=SEGM" + std::to_string(n)});
+    }
+    lab.Attach(segments[0], "dual", "10.1.0.3/24");
+    lab.Attach(segments[1], "dual", "10.2.0.3/24");
+    lab.StartCamsim("dual", {"--reply", "unicast", "--camera", "proto=dh,ip=10.1.0.7,p2p=DUAL"});
+
+    std::set<std::string> listed;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string agent = "agent" + std::to_string(n);
+        const auto list = scantest::RunScan(lab, {"list", "--json", "--wait", "1"}, agent);
+        ASSERT_EQ(list.status, 0) << list.output;
+        for (const Json& camera : Json::parse(list.output))
+            listed.insert(camera["protocol"].get<std::string>() + ":" + camera["p2p_id"].get<std::string>());
+        lab.Spawn(agent,
+                  {TAVLIN_SCAN_PATH, "agent", "--broker", std::string("mqtt://") + kBrokerAddress, "--site",
+                   "lab", "--name", agent, "--every", "1", "--wait", "0.5"},
+                  lab.Dir() + "/" + agent + ".log");
+    }
+    EXPECT_EQ(listed.size(), 7u);
+
+    Json report;
+    for (auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < 20s;) {
+        const auto site = scantest::RunScan(lab,
+                                            {"site", "--broker", std::string("mqtt://") + kBrokerAddress,
+                                             "--site", "lab", "--json", "--wait", "1"},
+                                            "broker");
+        report = site.status == 0 ? Json::parse(site.output, nullptr, false) : Json();
+        if (report.is_object() && report["cameras"].size() == listed.size() && report["agents"].size() == 3 &&
+            !report["findings"]["seen_by_several_agents"].empty())
+            break;
+    }
+    ASSERT_TRUE(report.is_object());
+    std::set<std::string> seen;
+    for (const Json& camera : report["cameras"])
+        seen.insert(camera["id"].get<std::string>());
+    EXPECT_EQ(seen, listed) << report.dump(2);
+    for (const Json& camera : report["cameras"]) {
+        const std::string id = camera["id"];
+        if (id == "dh:DUAL")
+            continue;
+        ASSERT_EQ(camera["seen_by"].size(), 1u) << id;
+        // SEG2 and SEGM2 are seen by agent2, and so on.
+        EXPECT_EQ(camera["seen_by"][0]["agent"].get<std::string>().back(), id.back()) << id;
+    }
+    EXPECT_EQ(report["findings"]["seen_by_several_agents"], Json::array({"dh:DUAL"})) << report.dump(2);
+    ASSERT_EQ(report["findings"]["outside_subnet"].size(), 1u) << report.dump(2);
+    EXPECT_EQ(report["findings"]["outside_subnet"][0]["agent"], "agent2");
+    for (const Json& agent : report["agents"])
+        EXPECT_EQ(agent["state"], "online");
 }
 
 } // namespace
