@@ -208,6 +208,70 @@ TEST_F(BrokerLab, LoginPasswordFromFileAndRefusal) {
     EXPECT_EQ(anonymous.status, 4) << anonymous.output;
 }
 
+TEST_F(BrokerLab, BrokerRestartedIsRefilledAndAddressChangesShow) {
+    StartCameras(false);
+    int brokerPid = StartBroker(1883);
+    const std::vector<std::string> broker{"--broker", std::string("mqtt://") + kBrokerAddress};
+    const int agent = StartAgent(broker);
+    ASSERT_EQ(Cameras(SiteUntil(broker, [](const Json& r) { return Cameras(r) == 1; })), 1u)
+        << ReadAll(agentLog);
+
+    // A new broker without persistence holds nothing: the agent fills it again.
+    lab.Stop(brokerPid);
+    brokerPid = StartBroker(1883);
+    Json report = SiteUntil(broker, [](const Json& r) { return Cameras(r) == 1; });
+    EXPECT_EQ(Cameras(report), 1u) << report.dump(2) << ReadAll(agentLog);
+    EXPECT_FALSE(lab.WaitExit(agent, 0ms).has_value()) << "the agent exited";
+
+    // The camera moves: the site shows its new address.
+    const auto set =
+        scantest::RunScan(lab, {"set", "AGT1", "--ip", "10.0.0.9", "--wait", "0.5", "--timeout", "5"});
+    EXPECT_EQ(set.status, 0) << set.output;
+    report = SiteUntil(broker,
+                       [](const Json& r) { return Cameras(r) == 1 && r["cameras"][0]["ip"] == "10.0.0.9"; });
+    ASSERT_EQ(Cameras(report), 1u) << report.dump(2);
+    EXPECT_EQ(report["cameras"][0]["ip"], "10.0.0.9");
+}
+
+TEST_F(BrokerLab, TlsWithTheTestsOwnCertificates) {
+    StartCameras(false);
+    const std::string d = lab.Dir() + "/";
+    const std::vector<std::string> ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    auto req = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"openssl", "req"});
+        args.insert(args.begin() + 2, ec.begin(), ec.end());
+        return lab.Run("", args);
+    };
+    ASSERT_EQ(
+        req({"-x509", "-days", "1", "-subj", "/CN=lab-ca", "-keyout", d + "ca.key", "-out", d + "ca.crt"}),
+        0);
+    ASSERT_EQ(req({"-subj", std::string("/CN=") + kBrokerAddress, "-keyout", d + "server.key", "-out",
+                   d + "server.csr"}),
+              0);
+    lab::ScratchFile::Write(d + "san.ext", std::string("subjectAltName=IP:") + kBrokerAddress + "\n");
+    ASSERT_EQ(lab.Run("", {"openssl", "x509", "-req", "-days", "1", "-in", d + "server.csr", "-CA",
+                           d + "ca.crt", "-CAkey", d + "ca.key", "-CAcreateserial", "-extfile", d + "san.ext",
+                           "-out", d + "server.crt"}),
+              0);
+    ASSERT_EQ(lab.Run("", {"mosquitto_passwd", "-c", "-b", d + "passwords", "agent", kBrokerPassword}), 0);
+    StartBroker(8883, "allow_anonymous false\npassword_file " + d + "passwords\ncafile " + d +
+                          "ca.crt\ncertfile " + d + "server.crt\nkeyfile " + d + "server.key\n");
+    lab::ScratchFile::Write(d + "good.pw", std::string(kBrokerPassword) + "\n");
+    ASSERT_EQ(::chmod((d + "good.pw").c_str(), 0600), 0);
+
+    const std::vector<std::string> broker{"--broker",        std::string("mqtts://") + kBrokerAddress,
+                                          "--cafile",        d + "ca.crt",
+                                          "--username",      "agent",
+                                          "--password-file", d + "good.pw"};
+    StartAgent(broker);
+    const Json report = SiteUntil(broker, [](const Json& r) { return Cameras(r) == 1; });
+    EXPECT_EQ(Cameras(report), 1u) << report.dump(2) << ReadAll(agentLog);
+    // A TLS file given for a plain broker is bad usage.
+    const auto usage = scantest::RunScan(
+        lab, {"site", "--broker", std::string("mqtt://") + kBrokerAddress, "--cafile", d + "ca.crt"});
+    EXPECT_EQ(usage.status, 2) << usage.output;
+}
+
 // Three camera segments behind a router, one agent on each, the broker on a fourth segment: the
 // site view is the union of what the three agents list, and shows what no single agent can see.
 TEST(BrokerRoutedLab, SiteIsTheUnionOfTheSegments) {
