@@ -15,6 +15,7 @@
 #include "scan/Discovery.h"
 #include "scan/ExitStatus.h"
 #include "scan/ExplainCommand.h"
+#include "scan/HomeAssistant.h"
 #include "scan/JsonOutput.h"
 #include "scan/MqttClient.h"
 #include "scan/StopSignal.h"
@@ -52,6 +53,15 @@ bool CheckAgentOptions(const AgentOptions& options, const std::string& agent, st
             return false;
         }
     }
+    for (std::string_view rest = options.homeAssistantPrefix; !rest.empty();) {
+        const std::string level(rest.substr(0, rest.find('/')));
+        rest.remove_prefix(std::min(rest.size(), level.size() + 1));
+        if (const auto problem = TopicLevelProblem(level)) {
+            err << "tavlin-scan: --homeassistant: \"" << host::ShownText(options.homeAssistantPrefix)
+                << "\" has a level that " << *problem << "\n";
+            return false;
+        }
+    }
     if (options.everySeconds < options.search.waitSeconds) {
         err << "tavlin-scan: --every must be at least --wait\n";
         return false;
@@ -74,21 +84,36 @@ Json Interfaces(const Json& slots) {
 // What the agent publishes, and to which topics.
 class Publisher {
   public:
-    Publisher(MqttClient& client, std::string topic) : m_client(client), m_topic(std::move(topic)) {}
+    // homeAssistant: the discovery prefix, "" for none.
+    Publisher(MqttClient& client, std::string agent, std::string topic, std::string homeAssistant)
+        : m_client(client), m_agent(std::move(agent)), m_topic(std::move(topic)),
+          m_homeAssistant(std::move(homeAssistant)) {}
 
     std::string CameraTopic(const std::string& identity) const {
         return m_topic + "/cameras/" + TopicLevel(identity);
     }
     void Status(const Json& status) { m_client.Publish(m_topic + "/status", JsonDump(status), true); }
     void Camera(const CameraLedger& ledger, const std::string& identity) {
-        m_client.Publish(CameraTopic(identity), JsonDump(ledger.Message(identity)), true);
+        const Json message = ledger.Message(identity);
+        m_client.Publish(CameraTopic(identity), JsonDump(message), true);
+        if (!m_homeAssistant.empty()) {
+            const HomeAssistantSensor sensor = HomeAssistantCamera(m_homeAssistant, m_agent, m_topic,
+                                                                   identity, CameraTopic(identity), message);
+            m_client.Publish(sensor.topic, JsonDump(sensor.config), true);
+        }
     }
-    // An empty retained message deletes the retained camera.
-    void Clear(const std::string& identity) { m_client.Publish(CameraTopic(identity), "", true); }
+    // An empty retained message deletes the retained camera (and its Home Assistant entity).
+    void Clear(const std::string& identity) {
+        m_client.Publish(CameraTopic(identity), "", true);
+        if (!m_homeAssistant.empty())
+            m_client.Publish(HomeAssistantTopic(m_homeAssistant, m_agent, identity), "", true);
+    }
 
   private:
     MqttClient& m_client;
+    std::string m_agent;
     std::string m_topic;
+    std::string m_homeAssistant;
 };
 
 } // namespace
@@ -133,7 +158,7 @@ int RunAgent(const AgentOptions& options, std::istream& in, std::ostream& err) {
         return kExitUsage;
     }
     CatchStopSignals();
-    Publisher publisher(client, topic);
+    Publisher publisher(client, agent, topic, options.homeAssistantPrefix);
     CameraLedger ledger(options.misses);
     std::set<std::string> cleared; // withdrawn cameras, cleared again on every new connection
     unsigned publishedConnection = 0;

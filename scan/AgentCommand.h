@@ -17,6 +17,7 @@ struct AgentOptions {
     std::string name; // "" for the host name
     double everySeconds = 30.0;
     int misses = 3;
+    std::string homeAssistantPrefix; // "" for no Home Assistant discovery
     SearchOptions search;
 };
 
@@ -29,7 +30,8 @@ std::string AgentTopic(const std::string& site, const std::string& agent);
 // Searches every everySeconds until SIGINT or SIGTERM and keeps the broker's retained messages up to
 // date: AGENT_TOPIC/status (state, version, interfaces, the slots' counters, the last search) with a
 // retained last will of state "offline", and AGENT_TOPIC/cameras/ID per camera, sent when it appears
-// or changes and cleared after `misses` searches without it. The broker may come and go: searching
+// or changes and cleared after `misses` searches without it; with a Home Assistant prefix, each
+// camera's discovery config too (HomeAssistantCamera), cleared with it. The broker may come and go: searching
 // goes on, an outage is said once on err, and each new connection gets the whole state again. The
 // exit status: kExitUsage for bad arguments (nothing sent), kExitRefused when the broker refuses the
 // login.

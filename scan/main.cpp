@@ -9,6 +9,7 @@
 #include "scan/AgentCommand.h"
 #include "scan/ExitStatus.h"
 #include "scan/ExplainCommand.h"
+#include "scan/HomeAssistant.h"
 #include "scan/ListCommand.h"
 #include "scan/MatchCommand.h"
 #include "scan/SetCommand.h"
@@ -133,6 +134,13 @@ int Run(int argc, char** argv) {
                      "Searches a camera may miss in a row before it is removed (default 3)")
         ->check(CLI::Range(1, 1000));
 
+    CLI::Option* homeAssistantOption =
+        agentCommand
+            ->add_option(
+                "--homeassistant", agent.homeAssistantPrefix,
+                "Also publish Home Assistant MQTT discovery configs, under PREFIX (default homeassistant)")
+            ->expected(0, 1);
+
     scan::SiteOptions site;
     CLI::App* siteCommand = app.add_subcommand(
         "site", "Print every camera and agent of a site as its agents keep them on the broker");
@@ -167,8 +175,11 @@ int Run(int argc, char** argv) {
         return scan::RunSet(set, std::cin, std::cout, std::cerr);
     }
 
-    if (agentCommand->parsed())
+    if (agentCommand->parsed()) {
+        if (homeAssistantOption->count() > 0 && agent.homeAssistantPrefix.empty())
+            agent.homeAssistantPrefix = scan::kHomeAssistantPrefix;
         return scan::RunAgent(agent, std::cin, std::cerr);
+    }
 
     if (siteCommand->parsed())
         return scan::RunSite(site, std::cin, std::cout, std::cerr);

@@ -105,7 +105,9 @@ TEST_F(BrokerLab, AgentPublishesSiteListsRemovalAndLastWill) {
     const auto sim = StartCameras(true);
     StartBroker(1883);
     const std::vector<std::string> broker{"--broker", std::string("mqtt://") + kBrokerAddress};
-    const int agent = StartAgent(broker);
+    std::vector<std::string> withHomeAssistant = broker;
+    withHomeAssistant.emplace_back("--homeassistant");
+    const int agent = StartAgent(withHomeAssistant);
 
     Json report = SiteUntil(broker, [](const Json& r) { return Cameras(r) == 2; });
     ASSERT_EQ(Cameras(report), 2u) << report.dump(2) << ReadAll(agentLog);
@@ -122,6 +124,12 @@ TEST_F(BrokerLab, AgentPublishesSiteListsRemovalAndLastWill) {
     EXPECT_NE(sub.output.find("tavlin/lab/pc1/cameras/dh:AGT1 {"), std::string::npos) << sub.output;
     EXPECT_NE(sub.output.find("tavlin/lab/pc1/cameras/moi:AGT2 {"), std::string::npos) << sub.output;
     EXPECT_NE(sub.output.find("\"first_seen\":\"20"), std::string::npos) << sub.output;
+    const auto entities = scantest::RunProgram(
+        lab, {"mosquitto_sub", "-h", kBrokerAddress, "-W", "2", "-v", "-t", "homeassistant/#"});
+    EXPECT_NE(entities.output.find("homeassistant/sensor/tavlin_pc1/moi_AGT2_"), std::string::npos)
+        << entities.output;
+    EXPECT_NE(entities.output.find("\"availability_topic\":\"tavlin/lab/pc1/status\""), std::string::npos)
+        << entities.output;
     EXPECT_NE(sub.output.find("\"password_set\":true"), std::string::npos) << sub.output;
     EXPECT_EQ(sub.output.find(kCameraPassword), std::string::npos) << "the camera's password left the agent";
     EXPECT_EQ(ReadAll(agentLog).find(kCameraPassword), std::string::npos);
@@ -132,6 +140,12 @@ TEST_F(BrokerLab, AgentPublishesSiteListsRemovalAndLastWill) {
     report = SiteUntil(broker, [](const Json& r) { return Cameras(r) == 1; });
     ASSERT_EQ(Cameras(report), 1u) << report.dump(2);
     EXPECT_EQ(report["cameras"][0]["id"], "dh:AGT1");
+    // Its Home Assistant entity went with it.
+    const auto discovery = scantest::RunProgram(
+        lab, {"mosquitto_sub", "-h", kBrokerAddress, "-W", "2", "-v", "-t", "homeassistant/#"});
+    EXPECT_NE(discovery.output.find("homeassistant/sensor/tavlin_pc1/dh_AGT1_"), std::string::npos)
+        << discovery.output;
+    EXPECT_EQ(discovery.output.find("/moi_AGT2_"), std::string::npos) << discovery.output;
 
     // Killed without a word: the broker's last will marks the agent offline, its cameras stay listed.
     ASSERT_EQ(::kill(agent, SIGKILL), 0);

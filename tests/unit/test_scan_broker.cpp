@@ -1,5 +1,6 @@
 // The agent's and the site view's logic without a broker: topic levels, what a search announces and
 // withdraws, broker URLs, and the site built from whatever the broker holds.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scan/CameraLedger.h"
+#include "scan/HomeAssistant.h"
 #include "scan/MqttClient.h"
 #include "scan/SiteView.h"
 #include "scan/TopicLevel.h"
@@ -200,6 +202,72 @@ TEST_F(SiteViewTest, CamerasBeyondTheCapAreCounted) {
     view.Take("tavlin/s/a/cameras/dh:0", "");
     view.Take("tavlin/s/a/cameras/dh:new", camera);
     EXPECT_EQ(Report()["skipped"]["over_cap"], kExcess);
+}
+
+TEST(HomeAssistant, DiscoveryIdsTakeOnlyWhatHomeAssistantAccepts) {
+    EXPECT_EQ(scan::DiscoveryId("pc1"), "pc1");
+    const std::string a = scan::DiscoveryId("dh:ABC/1");
+    const std::string b = scan::DiscoveryId("dh_ABC_1");
+    EXPECT_EQ(a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"),
+              std::string::npos)
+        << a;
+    EXPECT_NE(a, b) << "texts that differ only in replaced bytes stay apart";
+    EXPECT_LE(scan::DiscoveryId(std::string(500, 'x')).size(), 64u + 17u);
+}
+
+// Every key of the config is one Home Assistant documents for an MQTT sensor (and its device block),
+// and the config says what a sensor needs.
+TEST(HomeAssistant, ConfigUsesOnlyDocumentedKeys) {
+    const std::set<std::string> sensorKeys{"availability",
+                                           "availability_mode",
+                                           "availability_template",
+                                           "availability_topic",
+                                           "device",
+                                           "device_class",
+                                           "enabled_by_default",
+                                           "encoding",
+                                           "entity_category",
+                                           "expire_after",
+                                           "force_update",
+                                           "icon",
+                                           "json_attributes_template",
+                                           "json_attributes_topic",
+                                           "last_reset_value_template",
+                                           "name",
+                                           "object_id",
+                                           "payload_available",
+                                           "payload_not_available",
+                                           "qos",
+                                           "state_class",
+                                           "state_topic",
+                                           "unique_id",
+                                           "unit_of_measurement",
+                                           "value_template"};
+    const std::set<std::string> deviceKeys{"configuration_url", "connections", "hw_version", "identifiers",
+                                           "manufacturer",      "model",       "name",       "suggested_area",
+                                           "sw_version",        "via_device"};
+    const Json camera{{"protocol", "dh"}, {"label", "IPC-HFW"},   {"name", "Gate"}, {"ip", "10.1.0.5"},
+                      {"port", 80},       {"app_version", "2.1"}, {"p2p_id", "AB1"}};
+    const auto sensor = scan::HomeAssistantCamera("homeassistant", "pc 1", "tavlin/s/pc 1", "dh:AB1",
+                                                  "tavlin/s/pc 1/cameras/dh:AB1", camera);
+    EXPECT_EQ(sensor.topic, "homeassistant/sensor/tavlin_" + scan::DiscoveryId("pc 1") + "/" +
+                                scan::DiscoveryId("dh:AB1") + "/config");
+    for (const auto& [key, value] : sensor.config.items())
+        EXPECT_EQ(sensorKeys.count(key), 1u) << key;
+    for (const auto& [key, value] : sensor.config["device"].items())
+        EXPECT_EQ(deviceKeys.count(key), 1u) << key;
+    EXPECT_EQ(sensor.config["state_topic"], "tavlin/s/pc 1/cameras/dh:AB1");
+    EXPECT_EQ(sensor.config["availability_topic"], "tavlin/s/pc 1/status");
+    EXPECT_EQ(sensor.config["device"]["configuration_url"], "http://10.1.0.5:80/");
+    EXPECT_EQ(sensor.config["device"]["sw_version"], "2.1");
+    EXPECT_TRUE(sensor.config["device"]["identifiers"].is_array());
+
+    // A camera that reports no well-formed address gets no URL, which Home Assistant would refuse.
+    Json odd = camera;
+    odd["ip"] = "javascript:alert(1)";
+    EXPECT_FALSE(scan::HomeAssistantCamera("ha", "a", "t", "dh:AB1", "t/c", odd)
+                     .config["device"]
+                     .contains("configuration_url"));
 }
 
 } // namespace
