@@ -34,7 +34,8 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr auto kFirstConnectWait = 2s;
 constexpr auto kPollStep = 100ms;
 constexpr std::size_t kHostNameBytes = 256;
-// Withdrawn cameras remembered for clearing again after a reconnect; the oldest are forgotten first.
+// Withdrawn cameras remembered for clearing again after a reconnect; beyond this many, some are
+// forgotten (a broker that kept their messages keeps them).
 constexpr std::size_t kMaxCleared = 65536;
 
 std::string HostName() {

@@ -112,7 +112,8 @@ void MqttClient::Run() {
     };
     while (true) {
         if (m_stopping.load() && drainEnd == std::chrono::steady_clock::time_point{}) {
-            if (!open)
+            // Nothing to send where the broker never accepted the connection.
+            if (!open || !m_connected.load())
                 break;
             mosquitto_disconnect(m_client);
             drainEnd = std::chrono::steady_clock::now() + kDrainTime;
@@ -125,9 +126,11 @@ void MqttClient::Run() {
                 std::this_thread::sleep_for(kStep);
                 continue;
             }
+            // Without waiting for TCP: the loop below completes the connection, so a broker that never
+            // answers cannot hold this thread (and a stop) for the minutes TCP takes to give up.
             const int rc =
-                first ? mosquitto_connect(m_client, m_options.host.c_str(), m_options.port, m_keepAlive)
-                      : mosquitto_reconnect(m_client);
+                first ? mosquitto_connect_async(m_client, m_options.host.c_str(), m_options.port, m_keepAlive)
+                      : mosquitto_reconnect_async(m_client);
             if (rc != MOSQ_ERR_SUCCESS) {
                 retryLater();
                 continue;

@@ -178,6 +178,17 @@ TEST_F(BrokerLab, BrokerAwayAgentKeepsSearchingAndRefillsIt) {
         << "one outage, said once: " << ReadAll(agentLog);
 }
 
+// A broker host that answers nothing at all (its firewall drops every packet): site gives up in
+// seconds with status 3, as for a refused port, and does not wait for TCP to give up.
+TEST_F(BrokerLab, SiteGivesUpOnABrokerThatNeverAnswers) {
+    lab.AddFirewall("broker");
+    const auto start = std::chrono::steady_clock::now();
+    const auto site = Site({"--broker", std::string("mqtt://") + kBrokerAddress});
+    EXPECT_EQ(site.status, 3) << site.output;
+    EXPECT_NE(site.output.find("cannot be reached"), std::string::npos) << site.output;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
 TEST_F(BrokerLab, LoginPasswordFromFileAndRefusal) {
     StartCameras(false);
     const std::string passwords = lab.Dir() + "/passwords";
