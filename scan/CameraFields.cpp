@@ -70,4 +70,10 @@ std::vector<std::string> CameraFieldNames() {
     return names;
 }
 
+std::string CameraIdentity(const FoundCamera& camera) {
+    const std::string_view p2p = FieldText(camera.item.info.szP2pId);
+    return std::string(camera.item.bDhProtocol != 0 ? "dh:" : "moi:") +
+           std::string(p2p.empty() ? FieldText(camera.item.info.szIp) : p2p);
+}
+
 } // namespace scan

@@ -331,6 +331,13 @@ void WriteReplyPathText(const Json& report, std::ostream& out) {
 
 } // namespace
 
+nlohmann::ordered_json SlotDiagnosis(Discovery& discovery) {
+    return {{"reverse_path", ReversePath(discovery)},
+            {"receive_helper", ReceiveHelper(discovery)},
+            {"warning", Warning(discovery)},
+            {"slots", Slots(discovery)}};
+}
+
 std::string MatchSuggestion(const FoundCamera& camera) {
     const std::string_view p2p = FieldText(camera.item.info.szP2pId);
     // The name as the table shows it, which match takes too: no control character reaches the

@@ -20,6 +20,10 @@ struct ExplainOptions {
 // quoted where the shell would read anything of it.
 std::string MatchSuggestion(const FoundCamera& camera);
 
+// What explain --json reports of the last search on the discovery's slots: reverse_path,
+// receive_helper, warning (null where replies arrive) and slots (per-slot counters).
+nlohmann::ordered_json SlotDiagnosis(Discovery& discovery);
+
 // The cameras outside the PC's subnets as explain reports them: p2p_id, ip, mask (the camera's
 // texts, exact), protocol, slot, interface and the command from MatchSuggestion.
 nlohmann::ordered_json OutsideCameras(const std::vector<FoundCamera>& cameras);

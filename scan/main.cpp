@@ -6,11 +6,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "scan/AgentCommand.h"
 #include "scan/ExitStatus.h"
 #include "scan/ExplainCommand.h"
+#include "scan/HomeAssistant.h"
 #include "scan/ListCommand.h"
 #include "scan/MatchCommand.h"
 #include "scan/SetCommand.h"
+#include "scan/SiteCommand.h"
 #include "scan/WatchCommand.h"
 
 namespace {
@@ -47,6 +50,20 @@ void AddListOptions(CLI::App& app, scan::ListOptions& list, bool& json, bool& cs
     auto* jsonFlag = app.add_flag("--json", json, "Print every field of every camera as one JSON array");
     auto* csvFlag = app.add_flag("--csv", csv, "Print every field of every camera as CSV with a header row");
     jsonFlag->excludes(csvFlag);
+}
+
+// The broker and how to log in to it, shared by agent and site. No password on the command line:
+// only a file or standard input.
+void AddBrokerOptions(CLI::App& app, scan::BrokerArguments& broker, std::string& site) {
+    app.add_option("--broker", broker.url, "The MQTT broker: mqtt://HOST[:PORT] or mqtts://HOST[:PORT]")
+        ->required();
+    app.add_option("--site", site, "The site's name, one topic level (default \"default\")");
+    app.add_option("--username", broker.username, "User name of the broker's login");
+    app.add_option("--password-file", broker.passwordFile,
+                   "File holding the broker password (- for standard input)");
+    app.add_option("--cafile", broker.caFile, "CA certificate that signed the broker's (mqtts)");
+    app.add_option("--cert", broker.certFile, "Client certificate (mqtts, with --key)");
+    app.add_option("--key", broker.keyFile, "Client certificate's key (mqtts, with --cert)");
 }
 
 int Run(int argc, char** argv) {
@@ -104,6 +121,36 @@ int Run(int argc, char** argv) {
     AddSearchOptions(*explainCommand, explain.search);
     explainCommand->add_flag("--json", explain.json, "Print the whole diagnosis as one JSON object");
 
+    scan::AgentOptions agent;
+    CLI::App* agentCommand = app.add_subcommand(
+        "agent", "Search every --every seconds and keep the cameras found on an MQTT broker");
+    AddBrokerOptions(*agentCommand, agent.broker, agent.site);
+    AddSearchOptions(*agentCommand, agent.search);
+    agentCommand->add_option("--name", agent.name, "This agent's name, one topic level (default: host name)");
+    agentCommand->add_option("--every", agent.everySeconds, "Seconds between searches (default 30)")
+        ->check(CLI::Range(0.1, 86400.0));
+    agentCommand
+        ->add_option("--misses", agent.misses,
+                     "Searches a camera may miss in a row before it is removed (default 3)")
+        ->check(CLI::Range(1, 1000));
+
+    CLI::Option* homeAssistantOption =
+        agentCommand
+            ->add_option(
+                "--homeassistant", agent.homeAssistantPrefix,
+                "Also publish Home Assistant MQTT discovery configs, under PREFIX (default homeassistant)")
+            ->expected(0, 1);
+
+    scan::SiteOptions site;
+    CLI::App* siteCommand = app.add_subcommand(
+        "site", "Print every camera and agent of a site as its agents keep them on the broker");
+    AddBrokerOptions(*siteCommand, site.broker, site.site);
+    siteCommand->add_option("--wait", site.waitSeconds, "Seconds to read the broker's messages (default 2)")
+        ->check(CLI::Range(0.0, kMaxWaitSeconds));
+    auto* siteJson = siteCommand->add_flag("--json", site.json, "Print the site as one JSON object");
+    auto* siteCsv = siteCommand->add_flag("--csv", site.csv, "Print one CSV row per camera and agent");
+    siteJson->excludes(siteCsv);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -127,6 +174,15 @@ int Run(int argc, char** argv) {
         TakeIfGiven(dhcpOption, given.dhcp, set.dhcp);
         return scan::RunSet(set, std::cin, std::cout, std::cerr);
     }
+
+    if (agentCommand->parsed()) {
+        if (homeAssistantOption->count() > 0 && agent.homeAssistantPrefix.empty())
+            agent.homeAssistantPrefix = scan::kHomeAssistantPrefix;
+        return scan::RunAgent(agent, std::cin, std::cerr);
+    }
+
+    if (siteCommand->parsed())
+        return scan::RunSite(site, std::cin, std::cout, std::cerr);
 
     if (matchCommand->parsed())
         return scan::RunMatch(match, std::cout, std::cerr);

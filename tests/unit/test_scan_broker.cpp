@@ -1,0 +1,273 @@
+// The agent's and the site view's logic without a broker: topic levels, what a search announces and
+// withdraws, broker URLs, and the site built from whatever the broker holds.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "scan/CameraLedger.h"
+#include "scan/HomeAssistant.h"
+#include "scan/MqttClient.h"
+#include "scan/SiteView.h"
+#include "scan/TopicLevel.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Json = nlohmann::ordered_json;
+
+TEST(TopicLevel, EscapesWhatTopicsGiveMeaningTo) {
+    const struct {
+        std::string bytes;
+        std::string level;
+    } cases[] = {
+        {"dh:ABC123", "dh:ABC123"},
+        {"moi:10.0.0.6", "moi:10.0.0.6"},
+        {"a/b+c#d", "a%2Fb%2Bc%23d"},
+        {"100%", "100%25"},
+        {"x\0y"s, "x%00y"},
+        {"\x1b]0;t\x07", "%1B]0;t%07"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"}, // UTF-8 stays
+        {"\xff", "\xef\xbf\xbd"},       // invalid byte: U+FFFD
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scan::TopicLevel(c.bytes), c.level) << c.bytes;
+}
+
+TEST(TopicLevel, BoundedOnACharacterBoundary) {
+    EXPECT_EQ(scan::TopicLevel(std::string(1000, 'a')).size(), scan::kMaxTopicLevelBytes);
+    // 127 bytes, then a two-byte character that would pass the bound: cut before it, not inside.
+    const std::string level = scan::TopicLevel(std::string(127, 'a') + "\xc3\xa9");
+    EXPECT_EQ(level, std::string(127, 'a'));
+    // An escape is never cut in half either.
+    EXPECT_EQ(scan::TopicLevel(std::string(126, 'a') + "/"), std::string(126, 'a'));
+}
+
+TEST(TopicLevel, NamesFromTheCommandLine) {
+    EXPECT_FALSE(scan::TopicLevelProblem("building-1").has_value());
+    EXPECT_FALSE(scan::TopicLevelProblem("caf\xc3\xa9").has_value());
+    for (const std::string& bad : {""s, "a/b"s, "+"s, "#"s, "a\nb"s, "\xff"s, std::string(129, 'a')})
+        EXPECT_TRUE(scan::TopicLevelProblem(bad).has_value()) << bad;
+}
+
+Json Fields(const std::string& ip) {
+    return {{"protocol", "dh"}, {"ip", ip}};
+}
+
+TEST(CameraLedger, AnnouncesNewAndChangedWithdrawsAfterMisses) {
+    scan::CameraLedger ledger(3);
+    auto changes = ledger.Update({{"dh:A", Fields("10.0.0.5")}, {"dh:B", Fields("10.0.0.6")}}, "t1");
+    EXPECT_EQ(changes.announced, (std::vector<std::string>{"dh:A", "dh:B"}));
+    EXPECT_TRUE(changes.withdrawn.empty());
+
+    // Nothing changed: nothing to send.
+    changes = ledger.Update({{"dh:A", Fields("10.0.0.5")}, {"dh:B", Fields("10.0.0.6")}}, "t2");
+    EXPECT_TRUE(changes.announced.empty());
+
+    // A changed field is announced, and first_seen stays.
+    changes = ledger.Update({{"dh:A", Fields("10.0.0.9")}}, "t3");
+    EXPECT_EQ(changes.announced, std::vector<std::string>{"dh:A"});
+    EXPECT_EQ(ledger.Message("dh:A")["ip"], "10.0.0.9");
+    EXPECT_EQ(ledger.Message("dh:A")["first_seen"], "t1");
+    EXPECT_EQ(ledger.Message("dh:A")["last_seen"], "t3");
+
+    // B missed once (t3), twice, three times: withdrawn on the third.
+    EXPECT_TRUE(ledger.Update({{"dh:A", Fields("10.0.0.9")}}, "t4").withdrawn.empty());
+    changes = ledger.Update({{"dh:A", Fields("10.0.0.9")}}, "t5");
+    EXPECT_EQ(changes.withdrawn, std::vector<std::string>{"dh:B"});
+    EXPECT_EQ(ledger.Identities(), std::vector<std::string>{"dh:A"});
+    EXPECT_TRUE(ledger.Message("dh:B").is_null());
+}
+
+TEST(CameraLedger, AnswerBetweenMissesStartsCountingAgain) {
+    scan::CameraLedger ledger(2);
+    ledger.Update({{"dh:A", Fields("1")}}, "t1");
+    EXPECT_TRUE(ledger.Update({}, "t2").withdrawn.empty());
+    EXPECT_TRUE(ledger.Update({{"dh:A", Fields("1")}}, "t3").announced.empty());
+    EXPECT_TRUE(ledger.Update({}, "t4").withdrawn.empty());
+    EXPECT_EQ(ledger.Update({}, "t5").withdrawn, std::vector<std::string>{"dh:A"});
+}
+
+TEST(BrokerUrl, SchemesPortsAndRefusals) {
+    const struct {
+        const char* url;
+        bool ok;
+        std::string host;
+        int port;
+        bool tls;
+    } cases[] = {
+        {"mqtt://10.9.0.1", true, "10.9.0.1", 1883, false},
+        {"mqtt://broker.lan:1884", true, "broker.lan", 1884, false},
+        {"mqtts://10.9.0.1", true, "10.9.0.1", 8883, true},
+        {"mqtts://h:8884", true, "h", 8884, true},
+        {"http://h", false, "", 0, false},
+        {"mqtt://", false, "", 0, false},
+        {"mqtt://h:", false, "", 0, false},
+        {"mqtt://h:0", false, "", 0, false},
+        {"mqtt://h:65536", false, "", 0, false},
+        {"mqtt://h:12x", false, "", 0, false},
+        {"mqtt://user@h", false, "", 0, false},
+        {"mqtt://h/path", false, "", 0, false},
+    };
+    for (const auto& c : cases) {
+        scan::BrokerOptions options;
+        const std::string problem = scan::ParseBrokerUrl(c.url, options);
+        EXPECT_EQ(problem.empty(), c.ok) << c.url << ": " << problem;
+        if (c.ok) {
+            EXPECT_EQ(options.host, c.host) << c.url;
+            EXPECT_EQ(options.port, c.port) << c.url;
+            EXPECT_EQ(options.tls, c.tls) << c.url;
+        }
+    }
+}
+
+std::string Camera(const std::string& ip, const std::string& name = "cam", bool subnetMatch = true) {
+    return Json{{"protocol", "dh"},
+                {"label", "IPC"},
+                {"name", name},
+                {"ip", ip},
+                {"mask", "255.255.255.0"},
+                {"p2p_id", "P"},
+                {"subnet_match", subnetMatch},
+                {"interface", "eth0"},
+                {"last_seen", "2026-01-01T00:00:00Z"}}
+        .dump();
+}
+
+class SiteViewTest : public ::testing::Test {
+  protected:
+    scan::SiteView view{"s"};
+    Json Report() const { return view.Report(); }
+};
+
+TEST_F(SiteViewTest, CamerasWithTheirAgentsAndFindings) {
+    view.Take("tavlin/s/a1/status", Json{{"state", "online"}, {"warning", nullptr}}.dump());
+    view.Take("tavlin/s/a2/status", Json{{"state", "offline"}, {"warning", "dropped"}}.dump());
+    view.Take("tavlin/s/a1/cameras/dh:P", Camera("10.1.0.5"));
+    view.Take("tavlin/s/a2/cameras/dh:P", Camera("10.2.0.5"));
+    view.Take("tavlin/s/a2/cameras/dh:Q", Camera("192.168.7.7", "q", false));
+    view.Take("tavlin/other/a1/cameras/dh:X", Camera("1.1.1.1")); // another site: not ours
+
+    const Json report = Report();
+    ASSERT_EQ(report["cameras"].size(), 2u);
+    EXPECT_EQ(report["cameras"][0]["seen_by"].size(), 2u);
+    EXPECT_EQ(report["findings"]["seen_by_several_agents"], Json::array({"dh:P"}));
+    ASSERT_EQ(report["findings"]["outside_subnet"].size(), 1u);
+    EXPECT_EQ(report["findings"]["outside_subnet"][0]["agent"], "a2");
+    EXPECT_EQ(report["findings"]["replies_dropped"], Json::array({"a2"}));
+    EXPECT_EQ(report["agents"][1]["state"], "offline");
+    EXPECT_EQ(report["agents"][1]["cameras"], 2);
+    EXPECT_EQ(report["skipped"]["odd_topics"], 1);
+
+    // An empty retained message removes the camera from that agent only.
+    view.Take("tavlin/s/a1/cameras/dh:P", "");
+    EXPECT_EQ(Report()["cameras"][0]["seen_by"].size(), 1u);
+    EXPECT_TRUE(Report()["findings"]["seen_by_several_agents"].empty());
+}
+
+TEST_F(SiteViewTest, HostileContentIsCountedAndSkipped) {
+    view.Take("tavlin/s/a/cameras/dh:1", "{not json");
+    view.Take("tavlin/s/a/cameras/dh:2", "[1,2]");
+    view.Take("tavlin/s/a/status", "\"online\"");
+    view.Take("tavlin/s/a/cameras/dh:3", std::string(scan::SiteView::kMaxPayloadBytes + 1, ' '));
+    view.Take("tavlin/s/a/cameras/x/y", Camera("1"));
+    view.Take("tavlin/s/a/cameras/", Camera("1"));
+    view.Take("tavlin/s/a/cameras/" + std::string(200, 'i'), Camera("1"));
+    view.Take("tavlin/s//status", "{}");
+    view.Take("tavlin/s/a/cameras/dh:4", Camera("10.0.0.1", "\x1b]0;owned\x07\nforged line"));
+    const Json report = Report();
+    EXPECT_EQ(report["skipped"]["malformed"], 3);
+    EXPECT_EQ(report["skipped"]["oversized"], 1);
+    EXPECT_EQ(report["skipped"]["odd_topics"], 4);
+    EXPECT_EQ(report["cameras"].size(), 1u);
+    // No control character of a camera's name reaches the terminal, and no line is forged.
+    const std::string text = view.Text();
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\x07'), std::string::npos);
+    EXPECT_EQ(text.find("\nforged"), std::string::npos);
+    EXPECT_EQ(view.Csv().find('\x1b'), std::string::npos);
+}
+
+TEST_F(SiteViewTest, CamerasBeyondTheCapAreCounted) {
+    const std::string camera = Camera("10.0.0.1");
+    constexpr std::size_t kExcess = 7;
+    for (std::size_t i = 0; i < scan::SiteView::kMaxCameras + kExcess; ++i)
+        view.Take("tavlin/s/a/cameras/dh:" + std::to_string(i), camera);
+    const Json report = Report();
+    EXPECT_EQ(report["cameras"].size(), scan::SiteView::kMaxCameras);
+    EXPECT_EQ(report["skipped"]["over_cap"], kExcess);
+    // A camera already held may still change, and one removed makes room.
+    view.Take("tavlin/s/a/cameras/dh:0", "");
+    view.Take("tavlin/s/a/cameras/dh:new", camera);
+    EXPECT_EQ(Report()["skipped"]["over_cap"], kExcess);
+}
+
+TEST(HomeAssistant, DiscoveryIdsTakeOnlyWhatHomeAssistantAccepts) {
+    EXPECT_EQ(scan::DiscoveryId("pc1"), "pc1");
+    const std::string a = scan::DiscoveryId("dh:ABC/1");
+    const std::string b = scan::DiscoveryId("dh_ABC_1");
+    EXPECT_EQ(a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"),
+              std::string::npos)
+        << a;
+    EXPECT_NE(a, b) << "texts that differ only in replaced bytes stay apart";
+    EXPECT_LE(scan::DiscoveryId(std::string(500, 'x')).size(), 64u + 17u);
+}
+
+// Every key of the config is one Home Assistant documents for an MQTT sensor (and its device block),
+// and the config says what a sensor needs.
+TEST(HomeAssistant, ConfigUsesOnlyDocumentedKeys) {
+    const std::set<std::string> sensorKeys{"availability",
+                                           "availability_mode",
+                                           "availability_template",
+                                           "availability_topic",
+                                           "device",
+                                           "device_class",
+                                           "enabled_by_default",
+                                           "encoding",
+                                           "entity_category",
+                                           "expire_after",
+                                           "force_update",
+                                           "icon",
+                                           "json_attributes_template",
+                                           "json_attributes_topic",
+                                           "last_reset_value_template",
+                                           "name",
+                                           "object_id",
+                                           "payload_available",
+                                           "payload_not_available",
+                                           "qos",
+                                           "state_class",
+                                           "state_topic",
+                                           "unique_id",
+                                           "unit_of_measurement",
+                                           "value_template"};
+    const std::set<std::string> deviceKeys{"configuration_url", "connections", "hw_version", "identifiers",
+                                           "manufacturer",      "model",       "name",       "suggested_area",
+                                           "sw_version",        "via_device"};
+    const Json camera{{"protocol", "dh"}, {"label", "IPC-HFW"},   {"name", "Gate"}, {"ip", "10.1.0.5"},
+                      {"port", 80},       {"app_version", "2.1"}, {"p2p_id", "AB1"}};
+    const auto sensor = scan::HomeAssistantCamera("homeassistant", "pc 1", "tavlin/s/pc 1", "dh:AB1",
+                                                  "tavlin/s/pc 1/cameras/dh:AB1", camera);
+    EXPECT_EQ(sensor.topic, "homeassistant/sensor/tavlin_" + scan::DiscoveryId("pc 1") + "/" +
+                                scan::DiscoveryId("dh:AB1") + "/config");
+    for (const auto& [key, value] : sensor.config.items())
+        EXPECT_EQ(sensorKeys.count(key), 1u) << key;
+    for (const auto& [key, value] : sensor.config["device"].items())
+        EXPECT_EQ(deviceKeys.count(key), 1u) << key;
+    EXPECT_EQ(sensor.config["state_topic"], "tavlin/s/pc 1/cameras/dh:AB1");
+    EXPECT_EQ(sensor.config["availability_topic"], "tavlin/s/pc 1/status");
+    EXPECT_EQ(sensor.config["device"]["configuration_url"], "http://10.1.0.5:80/");
+    EXPECT_EQ(sensor.config["device"]["sw_version"], "2.1");
+    EXPECT_TRUE(sensor.config["device"]["identifiers"].is_array());
+
+    // A camera that reports no well-formed address gets no URL, which Home Assistant would refuse.
+    Json odd = camera;
+    odd["ip"] = "javascript:alert(1)";
+    EXPECT_FALSE(scan::HomeAssistantCamera("ha", "a", "t", "dh:AB1", "t/c", odd)
+                     .config["device"]
+                     .contains("configuration_url"));
+}
+
+} // namespace
