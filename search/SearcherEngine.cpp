@@ -349,6 +349,8 @@ void SearcherEngine::SendOnSlot(int slot, std::span<const std::uint8_t> packet) 
 }
 
 bool SearcherEngine::BeginSearch(Burst& burst) {
+    for (ReplyPairing& pairing : m_pairing)
+        pairing.Reset();
     if (m_protocol.searchFailsWithoutAddress && m_addresses.empty())
         return false;
     // A slot without a socket sends nothing and still takes its pause.

@@ -195,6 +195,21 @@ TEST(SearcherEngine, SearchBurstSteps) {
     EXPECT_TRUE(nothing.empty()) << "a DH searcher without addresses neither sends nor pauses";
 }
 
+// A copy of a reply that came one way only before a search is not the partner of the same bytes
+// answering the new search: those are handed on.
+TEST(SearcherEngine, ASearchForgetsCopiesWaitingForTheirPartner) {
+    CDhSearcher dh;
+    dh.m_addresses = Addresses(2);
+    for (int slot : {0, 1})
+        EXPECT_FALSE(dh.PairingOf(slot).SecondCopy(ReplyPairing::Way::Udp, 42));
+    Burst burst;
+    dh.BeginSearch(burst);
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(dh.PairingOf(slot).Waiting(), 0u) << slot;
+        EXPECT_FALSE(dh.PairingOf(slot).SecondCopy(ReplyPairing::Way::Packet, 42)) << slot;
+    }
+}
+
 // The real pauses, for the record: two passes over one slot take four pauses.
 TEST(SearcherEngine, BurstTimingPrinted) {
     CDhSearcher s;
