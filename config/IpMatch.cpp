@@ -62,12 +62,16 @@ bool HostNumberOf(std::string_view ip, int& hostNumber) {
 
 TakenHostNumbers TakenHostNumbersOf(const CameraModel& cameras, const LocalNetwork& local) {
     TakenHostNumbers taken;
-    for (std::size_t row = 0; row < cameras.RowCount(); ++row) {
-        const CameraItem& item = cameras.Row(row).item;
+    const auto take = [&taken](const CameraInfo& info, int subnetMatch) {
         int host = 0;
-        if (item.bSubnetMatch != 0 && HostNumberOf(FieldText(item.info.szIp), host))
+        if (subnetMatch != 0 && HostNumberOf(FieldText(info.szIp), host))
             taken.set(static_cast<std::size_t>(host));
-    }
+    };
+    for (std::size_t row = 0; row < cameras.RowCount(); ++row)
+        take(cameras.Row(row).item.info, cameras.Row(row).item.bSubnetMatch);
+    // A camera whose reply waits for its row (the window is behind) has answered from its address all
+    // the same.
+    cameras.ForEachWaiting(take);
     taken.set(local.address[3]);
     return taken;
 }

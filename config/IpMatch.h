@@ -35,8 +35,8 @@ bool HostNumberOf(std::string_view ip, int& hostNumber);
 // Host numbers in use: one bit per possible fourth number, so no count of cameras can overrun it.
 using TakenHostNumbers = std::bitset<256>;
 
-// The host numbers of every in-subnet camera listed in cameras (whatever its first three numbers)
-// and of the PC's own address local.
+// The host numbers of every in-subnet camera of cameras (whatever its first three numbers), listed or
+// still waiting for its row, and of the PC's own address local.
 TakenHostNumbers TakenHostNumbersOf(const CameraModel& cameras, const LocalNetwork& local);
 
 // The first host number from 10 to 254 that is not taken and lies inside the local network, or -1.

@@ -197,21 +197,26 @@ TEST(IpMatch, TakenNumbersComeFromInSubnetRowsAndThePc) {
              table.table.push_back({inet_addr("172.16.0.1"), 3, inet_addr("255.255.255.0"), 0, 0, 0, 0});
              return true;
          }});
-    for (const char* ip : {"192.168.1.11", "10.0.0.12", "172.16.0.13", "192.168.1.bad"}) {
-        CameraInfo info = ZeroCameraInfo();
-        SetFieldText(info.szIp, ip);
-        SetFieldText(info.szMask, "255.255.255.0");
-        cameras.Submit(info, 0, 1);
-    }
-    cameras.AddWaiting();
     const LocalNetwork local{{192, 168, 1, 10}, {255, 255, 255, 0}};
-    const TakenHostNumbers taken = TakenHostNumbersOf(cameras, local);
-    EXPECT_TRUE(taken.test(10)) << "the PC's own address";
-    EXPECT_TRUE(taken.test(11));
-    EXPECT_FALSE(taken.test(12)) << "a camera outside the subnets takes no number";
-    EXPECT_TRUE(taken.test(13)) << "an in-subnet camera on another interface does";
-    EXPECT_EQ(taken.count(), 3u);
-    EXPECT_EQ(ChooseHostNumber(taken, local), 12);
+    // Listed, waiting for their rows (the window behind), or some of each: the same numbers.
+    for (const std::size_t listed : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+        SCOPED_TRACE(listed);
+        cameras.Clear();
+        for (const char* ip : {"192.168.1.11", "10.0.0.12", "172.16.0.13", "192.168.1.bad"}) {
+            CameraInfo info = ZeroCameraInfo();
+            SetFieldText(info.szIp, ip);
+            SetFieldText(info.szMask, "255.255.255.0");
+            cameras.Submit(info, 0, 1);
+        }
+        ASSERT_EQ(cameras.AddWaiting(listed), listed);
+        const TakenHostNumbers taken = TakenHostNumbersOf(cameras, local);
+        EXPECT_TRUE(taken.test(10)) << "the PC's own address";
+        EXPECT_TRUE(taken.test(11));
+        EXPECT_FALSE(taken.test(12)) << "a camera outside the subnets takes no number";
+        EXPECT_TRUE(taken.test(13)) << "an in-subnet camera on another interface does";
+        EXPECT_EQ(taken.count(), 3u);
+        EXPECT_EQ(ChooseHostNumber(taken, local), 12);
+    }
 
     net::IpAddrTable table;
     table.table.push_back({inet_addr("127.0.0.1"), 1, inet_addr("255.0.0.0"), 0, 0, 0, 0});
