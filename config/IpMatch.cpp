@@ -76,14 +76,21 @@ TakenHostNumbers TakenHostNumbersOf(const CameraModel& cameras, const LocalNetwo
     return taken;
 }
 
+int GatewayHostNumber(const LocalNetwork& local) {
+    // Masks of /24 and shorter have 0 here: the network's .1.
+    return (local.address[3] & local.netmask[3]) + 1;
+}
+
 int ChooseHostNumber(const TakenHostNumbers& taken, const LocalNetwork& local) {
     // Masks of /24 and shorter have 0 here: every number fits, and 0 and 255 lie outside 10..254.
     const int maskLast = local.netmask[3];
     const int network = local.address[3] & maskLast;
     const int broadcast = network | (~maskLast & 0xFF);
+    // The gateway's number lies below 10 up to /24; past /24 it may not, and is never given.
+    const int gateway = GatewayHostNumber(local);
     for (int h = kFirstHost; h <= kLastHost; ++h) {
         const bool inNetwork = (h & maskLast) == network && h != network && h != broadcast;
-        if (inNetwork && !taken.test(static_cast<std::size_t>(h)))
+        if (inNetwork && h != gateway && !taken.test(static_cast<std::size_t>(h)))
             return h;
     }
     return -1;
@@ -94,7 +101,7 @@ void RewriteForIpMatch(CameraInfo& info, const LocalNetwork& network, int host) 
     const auto& m = network.netmask;
     SetFieldText(info.szIp, Dotted(a[0], a[1], a[2], host));
     SetFieldText(info.szMask, Dotted(m[0], m[1], m[2], m[3]));
-    SetFieldText(info.szGateway, Dotted(a[0], a[1], a[2], 1));
+    SetFieldText(info.szGateway, Dotted(a[0], a[1], a[2], GatewayHostNumber(network)));
     SetFieldText(info.szUser, "admin");
     SetFieldText(info.szPassword, "");
     info.bDhcp = 0;
