@@ -10,7 +10,7 @@ BurstSender::~BurstSender() {
     Cancel();
 }
 
-bool BurstSender::Run(const Burst& burst, std::stop_token stop) {
+bool BurstSender::Run(const Burst& burst, const std::stop_token& stop) {
     for (const BurstStep& step : burst) {
         if (stop.stop_requested())
             return false;
@@ -28,7 +28,7 @@ void BurstSender::Start(Burst burst) {
     m_burst = std::move(burst);
     m_sending.store(true);
     try {
-        m_thread = std::jthread([this](std::stop_token stop) {
+        m_thread = std::jthread([this](const std::stop_token& stop) {
             Run(m_burst, stop);
             m_sending.store(false);
         });

@@ -46,7 +46,7 @@ class BurstSender {
 
     // Sends burst on the calling thread, with its pauses, until its end or until stop is requested.
     // False when stopped.
-    static bool Run(const Burst& burst, std::stop_token stop = {});
+    static bool Run(const Burst& burst, const std::stop_token& stop = {});
 
   private:
     Burst m_burst; // the burst being sent: the sender thread reads it, Start replaces it

@@ -17,7 +17,7 @@ void Pause(int ms) {
     Pause(ms, std::stop_token{});
 }
 
-bool Pause(int ms, std::stop_token stop) {
+bool Pause(int ms, const std::stop_token& stop) {
     PauseHook hook;
     {
         const std::lock_guard lock(g_hookMutex);

@@ -691,10 +691,11 @@ TEST_F(WindowLab, ARefreshSendsItsDatagramsInTheirOrderWithTheirPauses) {
             continue;
         const auto gap = seen[i].d.arrived - seen[i - 1].d.arrived;
         EXPECT_GE(gap, std::chrono::milliseconds(e.gapMs) - kClock) << "a pause cut short";
-        gaps +=
-            " " + std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(gap).count() / 1000.0);
+        char text[16];
+        std::snprintf(text, sizeof text, " %.1f", std::chrono::duration<double, std::milli>(gap).count());
+        gaps += text;
     }
-    std::printf("refresh over 2 interfaces, gaps in ms (pauses 50 50+50 ...):%s\n", gaps.c_str());
+    std::printf("refresh over 2 interfaces, gaps in ms (pauses 50, 50+50, ...):%s\n", gaps.c_str());
 }
 
 // The sequence of search and set requests one camera received, in order: "DH search", "DH set", ...

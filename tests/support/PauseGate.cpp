@@ -1,14 +1,14 @@
 #include "tests/support/PauseGate.h"
 
 PauseGate::PauseGate(bool open) : m_open(open) {
-    m_old = host::SetPauseHook([this](int ms, std::stop_token stop) { return Pass(ms, stop); });
+    m_old = host::SetPauseHook([this](int ms, const std::stop_token& stop) { return Pass(ms, stop); });
 }
 
 PauseGate::~PauseGate() {
     host::SetPauseHook(m_old);
 }
 
-bool PauseGate::Pass(int ms, std::stop_token stop) {
+bool PauseGate::Pass(int ms, const std::stop_token& stop) {
     std::unique_lock lock(m_mutex);
     m_entries.push_back({ms, std::this_thread::get_id()});
     if (!stop.stop_possible())

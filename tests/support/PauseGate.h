@@ -39,7 +39,7 @@ class PauseGate {
     std::size_t Stuck() const;
 
   private:
-    bool Pass(int ms, std::stop_token stop);
+    bool Pass(int ms, const std::stop_token& stop);
 
     mutable std::mutex m_mutex;
     std::condition_variable_any m_changed;
