@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include "app/TavlinDlg.h"
@@ -42,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kCaseLimit = std::chrono::seconds(12);
 constexpr auto kQuiet = std::chrono::milliseconds(1500); // no new row for this long: the search is over
 constexpr int kStallProbeMs = 5;
+constexpr int kServeMs = 5;
 // The repeat and junk floods: one host flooding the window from the first search on, beside a host
 // of real cameras. After the flood the refresh must list every real camera.
 constexpr int kFloodRate = 150000;
@@ -91,6 +94,15 @@ SchedTimes ThreadSchedTimes() {
         std::fclose(f);
     }
     return t;
+}
+
+// Runs the window's event loop for a moment, asleep while nothing is to be done, as the program's own
+// loop is: a busy poll here would take a CPU from the window's receivers and the cameras, and its CPU
+// time would count as the window's.
+void Serve() {
+    QEventLoop loop;
+    QTimer::singleShot(kServeMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 long long Ms(Clock::duration d) {
@@ -189,7 +201,7 @@ int RunCase(const Case& c, bool niceSims) {
     bool bursting = true;
     int rows = 0;
     const auto count = [&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Serve();
         const int now = window.List(res::kIdcCameraList).GetItemCount();
         if (now != rows) {
             rows = now;
@@ -396,12 +408,12 @@ int main(int argc, char** argv) {
     struct Summary {
         Case c;
         std::vector<double> pcts;
-        long long worstAfterFloorMs = 0;
-        long long worstRefreshMs = 0;
+        long long worstAfterFloorMs = std::numeric_limits<long long>::min();
+        std::vector<long long> refreshMs;
     };
     std::vector<Summary> summaries;
     for (const Case& c : cases) {
-        Summary summary{c, {}, 0, 0};
+        Summary summary{c, {}, std::numeric_limits<long long>::min(), {}};
         for (int run = 0; run < runs; ++run) {
             const Result r = Spawn("/proc/self/exe", c, niceSims);
             const std::vector<std::string> f = Split(r.line);
@@ -420,7 +432,7 @@ int main(int argc, char** argv) {
             summary.pcts.push_back(pct);
             summary.worstAfterFloorMs =
                 std::max(summary.worstAfterFloorMs, std::atoll(f[2].c_str()) - std::atoll(f[1].c_str()));
-            summary.worstRefreshMs = std::max(summary.worstRefreshMs, std::atoll(f[12].c_str()));
+            summary.refreshMs.push_back(std::atoll(f[12].c_str()));
             std::printf("%-6s %7d %6d %2d | %6d %5.1f%% | %6s %7s | %8.2f %8s %7s %9s %8s | %6s %5s %5s | "
                         "%7s %5s %5s | "
                         "%6.1f | %s\n",
@@ -440,7 +452,9 @@ int main(int argc, char** argv) {
     if (runs > 1) {
         std::printf(
             "\nCompleteness over %d runs (%% of the cameras listed, each run; the worst), the worst time "
-            "from the bursts' end to the last row, and the worst refresh stall\n",
+            "from the bursts' end to the last row (below 0: the rows were all in before the bursts ended), "
+            "and "
+            "the refresh stall (the median and the worst of the runs)\n",
             runs);
         for (const Summary& s : summaries) {
             if (s.c.kind != Kind::Scale)
@@ -451,11 +465,14 @@ int main(int argc, char** argv) {
                 std::snprintf(text, sizeof text, "%s%.1f", each.empty() ? "" : " ", p);
                 each += text;
             }
+            std::vector<long long> refresh = s.refreshMs;
+            std::sort(refresh.begin(), refresh.end());
             std::printf("%-6s %7d %6d %2d | %s | worst %5.1f%% | last row %lld ms after the bursts | refresh "
-                        "%lld ms\n",
+                        "%lld ms, worst %lld ms\n",
                         KindName(s.c.kind), s.c.cameras, s.c.spreadMs, s.c.interfaces, each.c_str(),
                         *std::min_element(s.pcts.begin(), s.pcts.end()), s.worstAfterFloorMs,
-                        s.worstRefreshMs);
+                        refresh.empty() ? 0 : refresh[refresh.size() / 2],
+                        refresh.empty() ? 0 : refresh.back());
         }
     }
     std::printf("CSV: %s\n", csvPath.c_str());
