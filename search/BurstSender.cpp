@@ -40,6 +40,7 @@ void BurstSender::Start(Burst burst) {
 }
 
 void BurstSender::StartSearch(std::initializer_list<SearcherEngine*> searchers) {
+    Cancel(); // the old burst ends before the new search begins
     Burst burst;
     for (SearcherEngine* searcher : searchers)
         if (searcher != nullptr)
