@@ -136,8 +136,8 @@ bool CTavlinDlg::OnInitDialog() {
     m_pMoiSearcher->m_packetSocketOpener = s_packetSocketOpener;
     m_pMoiSearcher->Init();
 
-    m_pDhSearcher->SendSearch();
-    m_pMoiSearcher->SendSearch();
+    // The bursts, DH first, go out on the sender's thread: the UI thread lists replies meanwhile.
+    m_bursts.StartSearch({m_pDhSearcher.get(), m_pMoiSearcher.get()});
     WarnAboutDroppedReplies();
     return true;
 }
@@ -186,6 +186,8 @@ void CTavlinDlg::OnSysCommand(unsigned command) {
 }
 
 void CTavlinDlg::StopSearchers() {
+    // The bursts send through the searchers' sockets: they end first.
+    m_bursts.Cancel();
     m_pDhSearcher.reset();
     m_pMoiSearcher.reset();
 }
@@ -229,12 +231,14 @@ void CTavlinDlg::ClearCameraList() {
         m_cameraList->Clear();
 }
 
-void CTavlinDlg::SearchAgain() {
+// A new search first ends what is left of the last one's bursts: no datagram of the old bursts
+// leaves once the new search has begun, nor after the changed camera's set request.
+void CTavlinDlg::SearchAgain(const CameraItem* changed) {
+    m_bursts.Cancel();
+    if (changed != nullptr)
+        SendToCamera(*changed);
     ClearCameraList();
-    if (m_pDhSearcher)
-        m_pDhSearcher->SendSearch();
-    if (m_pMoiSearcher)
-        m_pMoiSearcher->SendSearch();
+    m_bursts.StartSearch({m_pDhSearcher.get(), m_pMoiSearcher.get()});
 }
 
 void CTavlinDlg::LoadTexts(int language) {
@@ -360,8 +364,7 @@ void CTavlinDlg::ApplyNetworkSettings(CameraInfo record, int row) {
     // Receivers never read listed items (they compare against the model's own set of addresses), so
     // the rewrite needs no lock.
     ApplyEditedFields(item->info, record);
-    SendToCamera(*item);
-    SearchAgain();
+    SearchAgain(item);
 }
 
 void CTavlinDlg::OnIpMatch() {
@@ -387,7 +390,6 @@ void CTavlinDlg::OnIpMatch() {
     if (host >= 0) {
         RewriteForIpMatch(camera->info, local, host);
         m_handedOut.Remember(FieldText(camera->info.szIp));
-        SendToCamera(*camera);
     }
-    SearchAgain();
+    SearchAgain(host >= 0 ? camera : nullptr);
 }

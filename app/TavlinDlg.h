@@ -12,6 +12,7 @@
 #include "i18n/MainTexts.h"
 #include "platform/ui/Dialog.h"
 #include "recvhelper/PacketSockets.h"
+#include "search/BurstSender.h"
 
 class CDhSearcher;
 class CMoiSearcher;
@@ -57,6 +58,8 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     CameraList* Cameras() { return m_cameraList.get(); }
     CDhSearcher* DhSearcher() { return m_pDhSearcher.get(); }
     CMoiSearcher* MoiSearcher() { return m_pMoiSearcher.get(); }
+    // True while the search bursts of the last search are still being sent.
+    bool Searching() const { return m_bursts.Sending(); }
     // Where a language change is stored.
     const std::string& SettingsPath() const { return m_settingsPath; }
     int Language() const { return m_nLanguage; }
@@ -74,7 +77,8 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
 
   private:
     void SetControlTexts();
-    void SearchAgain();
+    // Clears the list and searches again; a changed camera's record is sent first.
+    void SearchAgain(const CameraItem* changed = nullptr);
     void SendToCamera(const CameraItem& item);
     void StopSearchers();
     void WarnAboutDroppedReplies();
@@ -90,4 +94,7 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     std::string m_settingsPath;
     std::string m_strLanguageLabel;
     HandedOutAddresses m_handedOut;
+    // Sends the bursts off the UI thread. Declared after the searchers, so that it ends before them
+    // on every way out (StopSearchers cancels it first as well).
+    BurstSender m_bursts;
 };

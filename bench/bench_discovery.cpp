@@ -1,8 +1,10 @@
 // Discovery at scale, in the lab: the program's main window (offscreen) in a private pc namespace
 // against camsim hosts playing N cameras that answer within a spread of S ms, over 1 or 3 interfaces;
 // then floods: made-up addresses beyond the list's cap, one reply repeated at 150,000 a second, and
-// junk datagrams. Each case runs in a child process of its own, so its peak memory is its own. Prints
-// one table and writes it as CSV; asserts nothing. Bounded: every case ends within about 15 s.
+// junk datagrams. Every case ends with a refresh, timed as the user sees it: the longest the window
+// does not answer from the click to the last row. Each case runs in a child process of its own, so
+// its peak memory is its own. Prints one table and writes it as CSV; asserts nothing. Bounded: every
+// case ends within about 20 s.
 //
 //   bench_discovery [--csv FILE] [--quick] [--cameras N] [--runs N] [--scale-only | --floods-only]
 //                   [--nice-sims] [--helper]
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -30,6 +33,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include "app/TavlinDlg.h"
@@ -47,8 +51,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kCaseLimit = std::chrono::seconds(12);
 constexpr auto kQuiet = std::chrono::milliseconds(1500); // no new row for this long: the search is over
 constexpr int kStallProbeMs = 5;
+constexpr int kServeMs = 5;
 // The repeat and junk floods: one host flooding the window from the first search on, beside a host
-// of real cameras. After the flood the window searches again and must list every real camera.
+// of real cameras. After the flood the refresh must list every real camera.
 constexpr int kFloodRate = 150000;
 constexpr int kFloodSeconds = 4;
 constexpr auto kRefreshLimit = std::chrono::seconds(5);
@@ -126,6 +131,15 @@ double ChildrenCpuSeconds() {
     return seconds;
 }
 
+// Runs the window's event loop for a moment, asleep while nothing is to be done, as the program's own
+// loop is: a busy poll here would take a CPU from the window's receivers and the cameras, and its CPU
+// time would count as the window's.
+void Serve() {
+    QEventLoop loop;
+    QTimer::singleShot(kServeMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 long long Ms(Clock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
@@ -152,7 +166,8 @@ std::pair<std::uint64_t, std::uint64_t> Arrived(CTavlinDlg& window) {
 }
 
 // One case, in this (child) process: prints "rows,floor_ms,last_ms,cpu_per_1000,replies,over_cap,
-// stall_ms,stall_run_ms,stall_wait_ms,arrived,malformed,real_after_refresh".
+// stall_ms,stall_run_ms,stall_wait_ms,arrived,malformed,real_after_refresh,refresh_stall_ms,
+// refresh_run_ms,refresh_wait_ms".
 int RunCase(const Case& c, bool niceSims) {
     lab::Lab lab;
     std::set<std::string> real; // repeat and junk: every address that must be listed after the refresh
@@ -203,7 +218,8 @@ int RunCase(const Case& c, bool niceSims) {
             return 1;
     }
 
-    // The longest time the UI thread went without serving its loop, once the bursts are sent.
+    // The longest time the UI thread went without serving its loop, once the window is up (the first
+    // search), and from the refresh's click on (the refresh).
     QElapsedTimer sinceTick;
     qint64 longestStall = 0;
     // During the longest stall: how long the UI thread ran, and how long it was ready but had no CPU.
@@ -223,19 +239,25 @@ int RunCase(const Case& c, bool niceSims) {
     const double cpuBefore = CpuSeconds();
     const auto begin = Clock::now();
     CTavlinDlg window(dir);
-    window.Create(); // searches at once (the bursts), as the program does at start
+    window.Create(); // opens the slots and starts the first search's bursts, as the program does at start
     const auto searched = Clock::now();
     sinceTick.start();
     atTick = ThreadSchedTimes();
     probe.start();
     auto last = searched;
+    auto burstsEnd = searched;
+    bool bursting = true;
     int rows = 0;
     const auto count = [&] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Serve();
         const int now = window.List(res::kIdcCameraList).GetItemCount();
         if (now != rows) {
             rows = now;
             last = Clock::now();
+        }
+        if (bursting && !window.Searching()) {
+            bursting = false;
+            burstsEnd = Clock::now();
         }
     };
     const auto quiet = kQuiet + std::chrono::milliseconds(c.spreadMs);
@@ -246,9 +268,9 @@ int RunCase(const Case& c, bool niceSims) {
             if (Clock::now() - searched > std::chrono::seconds(kFloodSeconds) &&
                 Clock::now() - last > kQuiet && window.Cameras()->WaitingCount() == 0)
                 break;
-        } else if ((rows >= c.cameras && window.Cameras()->WaitingCount() == 0) ||
+        } else if ((rows >= c.cameras && window.Cameras()->WaitingCount() == 0 && !bursting) ||
                    Clock::now() - last > quiet) {
-            break;
+            break; // every camera listed and both bursts sent (the second pass's answers counted too)
         }
     }
     const double cpu = CpuSeconds() - cpuBefore + ChildrenCpuSeconds();
@@ -259,42 +281,56 @@ int RunCase(const Case& c, bool niceSims) {
     const std::uint64_t received = std::max<std::uint64_t>(replies, arrived);
     const int rowsAfterFlood = rows;
     const auto lastRow = last;
+    const qint64 firstStall = longestStall;
+    const SchedTimes inFirstStall = inStall;
 
-    // After a flood: a refresh must list every real camera. The refresh sends its bursts on the UI
-    // thread, as the first search did: that time is not a stall.
-    std::string afterRefresh = "-";
+    // The refresh, as a click runs it on the UI thread: the list is cleared and every camera (after a
+    // repeat or junk flood: every real one) must be listed again. Its stall is the longest the window
+    // does not answer from the click on, the click's own handler included, until the rows settle.
+    const std::size_t want =
+        flood ? real.size()
+              : std::min<std::size_t>(static_cast<std::size_t>(c.cameras), CameraModel::kMaxRows);
+    longestStall = 0;
+    atTick = ThreadSchedTimes();
+    sinceTick.restart();
+    window.OnRefresh();
+    const auto refreshed = Clock::now();
+    rows = -1;
+    last = refreshed;
+    while (Clock::now() - refreshed < kRefreshLimit) {
+        count();
+        if ((rows >= static_cast<int>(want) && window.Cameras()->WaitingCount() == 0 &&
+             !window.Searching()) ||
+            Clock::now() - last > quiet)
+            break;
+    }
+    const qint64 refreshStall = longestStall;
+    const SchedTimes inRefreshStall = inStall;
+    std::size_t listed = static_cast<std::size_t>(std::max(rows, 0));
     if (flood) {
-        window.OnRefresh();
-        const auto refreshed = Clock::now();
-        sinceTick.restart();
-        atTick = ThreadSchedTimes();
-        rows = -1;
-        last = refreshed;
-        while (Clock::now() - refreshed < kRefreshLimit) {
-            count();
-            if ((rows >= static_cast<int>(real.size()) && window.Cameras()->WaitingCount() == 0) ||
-                Clock::now() - last > kQuiet)
-                break;
-        }
-        std::size_t listed = 0;
+        listed = 0;
         for (int r = 0; r < rows; ++r)
             if (const CameraItem* item = window.Cameras()->Item(r))
                 listed += real.count(std::string(FieldText(item->info.szIp)));
-        afterRefresh =
-            std::to_string(listed) + "/" + std::to_string(real.size()) + " of " + std::to_string(rows);
+    }
+    std::string afterRefresh =
+        std::to_string(listed) + "/" + std::to_string(want) + " of " + std::to_string(rows);
+    if (flood) {
         const std::optional<std::string> sent = lab::Lab::WaitForLine(floodOutput, "flood over", kQuiet);
         if (sent)
             afterRefresh += "; flood " + sent->substr(sent->find("sent"));
         std::replace(afterRefresh.begin(), afterRefresh.end(), ',', ';'); // one CSV field
     }
     probe.stop();
-    std::printf("%d,%lld,%lld,%.1f,%llu,%llu,%lld,%lld,%lld,%llu,%llu,%s\n", rowsAfterFlood,
-                Ms(searched - begin), Ms(lastRow - begin),
+    std::printf("%d,%lld,%lld,%.1f,%llu,%llu,%lld,%lld,%lld,%llu,%llu,%s,%lld,%lld,%lld\n", rowsAfterFlood,
+                Ms(burstsEnd - begin), Ms(lastRow - begin),
                 received > 0 ? cpu * 1e6 / static_cast<double>(received) : 0.0,
                 static_cast<unsigned long long>(replies), static_cast<unsigned long long>(total.overCap),
-                static_cast<long long>(longestStall), inStall.runNs / 1000000, inStall.waitNs / 1000000,
-                static_cast<unsigned long long>(arrived), static_cast<unsigned long long>(malformed),
-                afterRefresh.c_str());
+                static_cast<long long>(firstStall), inFirstStall.runNs / 1000000,
+                inFirstStall.waitNs / 1000000, static_cast<unsigned long long>(arrived),
+                static_cast<unsigned long long>(malformed), afterRefresh.c_str(),
+                static_cast<long long>(refreshStall), inRefreshStall.runNs / 1000000,
+                inRefreshStall.waitNs / 1000000);
     std::fflush(stdout);
     if (c.kind == Kind::Helper && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
         return 1;
@@ -351,7 +387,7 @@ std::vector<std::string> Split(const std::string& line) {
     return out;
 }
 
-constexpr std::size_t kFields = 12;
+constexpr std::size_t kFields = 15;
 
 } // namespace
 
@@ -415,22 +451,24 @@ int main(int argc, char** argv) {
     std::ofstream csv(csvPath);
     csv << "kind,run,cameras,spread_ms,interfaces,listed,listed_pct,bursts_floor_ms,last_row_ms,"
            "cpu_ms_per_1000_datagrams,replies,over_cap,longest_stall_ms,stall_run_ms,stall_wait_ms,arrived,"
-           "malformed,real_after_refresh,peak_rss_mb\n";
-    std::printf("%-6s %7s %6s %2s | %6s %6s | %6s %7s | %8s %8s %7s %9s %8s | %6s %5s %5s | %6s | %s\n",
-                "kind", "cameras", "spread", "if", "listed", "%", "floor", "last", "cpu/1000", "replies",
-                "overcap", "arrived", "malformd", "stall", "run", "wait", "peakMB", "after refresh");
-    std::printf("%-6s %7s %6s %2s | %6s %6s | %6s %7s | %8s %8s %7s %9s %8s | %6s %5s %5s | %6s | %s\n", "",
-                "", "ms", "", "", "", "ms", "row ms", "ms", "", "", "", "", "ms", "ms", "ms", "",
-                "real/all of rows");
+           "malformed,real_after_refresh,refresh_stall_ms,refresh_run_ms,refresh_wait_ms,peak_rss_mb\n";
+    const char* const header =
+        "%-6s %7s %6s %2s | %6s %6s | %6s %7s | %8s %8s %7s %9s %8s | %6s %5s %5s | %7s %5s %5s | %6s | %s\n";
+    std::printf(header, "kind", "cameras", "spread", "if", "listed", "%", "floor", "last", "cpu/1000",
+                "replies", "overcap", "arrived", "malformd", "stall", "run", "wait", "refresh", "run", "wait",
+                "peakMB", "after refresh");
+    std::printf(header, "", "", "ms", "", "", "", "ms", "row ms", "ms", "", "", "", "", "ms", "ms", "ms",
+                "stallms", "ms", "ms", "", "listed/wanted of rows");
 
     struct Summary {
         Case c;
         std::vector<double> pcts;
-        long long worstAfterFloorMs = 0;
+        long long worstAfterFloorMs = std::numeric_limits<long long>::min();
+        std::vector<long long> refreshMs;
     };
     std::vector<Summary> summaries;
     for (const Case& c : cases) {
-        Summary summary{c, {}, 0};
+        Summary summary{c, {}, std::numeric_limits<long long>::min(), {}};
         for (int run = 0; run < runs; ++run) {
             const Result r = Spawn("/proc/self/exe", c, niceSims);
             const std::vector<std::string> f = Split(r.line);
@@ -449,11 +487,14 @@ int main(int argc, char** argv) {
             summary.pcts.push_back(pct);
             summary.worstAfterFloorMs =
                 std::max(summary.worstAfterFloorMs, std::atoll(f[2].c_str()) - std::atoll(f[1].c_str()));
+            summary.refreshMs.push_back(std::atoll(f[12].c_str()));
             std::printf("%-6s %7d %6d %2d | %6d %5.1f%% | %6s %7s | %8.2f %8s %7s %9s %8s | %6s %5s %5s | "
+                        "%7s %5s %5s | "
                         "%6.1f | %s\n",
                         KindName(c.kind), c.cameras, c.spreadMs, c.interfaces, listed, pct, f[1].c_str(),
                         f[2].c_str(), std::atof(f[3].c_str()), f[4].c_str(), f[5].c_str(), f[9].c_str(),
-                        f[10].c_str(), f[6].c_str(), f[7].c_str(), f[8].c_str(), peakMb, f[11].c_str());
+                        f[10].c_str(), f[6].c_str(), f[7].c_str(), f[8].c_str(), f[12].c_str(), f[13].c_str(),
+                        f[14].c_str(), peakMb, f[11].c_str());
             std::fflush(stdout);
             csv << KindName(c.kind) << ',' << run + 1 << ',' << c.cameras << ',' << c.spreadMs << ','
                 << c.interfaces << ',' << listed << ',' << pct;
@@ -465,8 +506,10 @@ int main(int argc, char** argv) {
     }
     if (runs > 1) {
         std::printf(
-            "\nCompleteness over %d runs (%% of the cameras listed, each run; the worst), and the worst "
-            "time from the bursts' end to the last row\n",
+            "\nCompleteness over %d runs (%% of the cameras listed, each run; the worst), the worst time "
+            "from the bursts' end to the last row (below 0: the rows were all in before the bursts ended), "
+            "and "
+            "the refresh stall (the median and the worst of the runs)\n",
             runs);
         for (const Summary& s : summaries) {
             if (s.c.kind != Kind::Scale && s.c.kind != Kind::Helper)
@@ -477,9 +520,14 @@ int main(int argc, char** argv) {
                 std::snprintf(text, sizeof text, "%s%.1f", each.empty() ? "" : " ", p);
                 each += text;
             }
-            std::printf("%-6s %7d %6d %2d | %s | worst %5.1f%% | last row %lld ms after the bursts\n",
+            std::vector<long long> refresh = s.refreshMs;
+            std::sort(refresh.begin(), refresh.end());
+            std::printf("%-6s %7d %6d %2d | %s | worst %5.1f%% | last row %lld ms after the bursts | refresh "
+                        "%lld ms, worst %lld ms\n",
                         KindName(s.c.kind), s.c.cameras, s.c.spreadMs, s.c.interfaces, each.c_str(),
-                        *std::min_element(s.pcts.begin(), s.pcts.end()), s.worstAfterFloorMs);
+                        *std::min_element(s.pcts.begin(), s.pcts.end()), s.worstAfterFloorMs,
+                        refresh.empty() ? 0 : refresh[refresh.size() / 2],
+                        refresh.empty() ? 0 : refresh.back());
         }
     }
     std::printf("CSV: %s\n", csvPath.c_str());

@@ -120,6 +120,20 @@ std::size_t CameraModel::WaitingCount() const {
     return CountOf(m_waiting) + (m_batchSize - m_batchNext);
 }
 
+void CameraModel::ForEachWaiting(const std::function<void(const CameraInfo&, int)>& fn) const {
+    for (std::size_t i = m_batchNext; i < m_batchSize; ++i) {
+        const CameraInfo& info = m_batch[i / kBlockSize]->items[i % kBlockSize].info;
+        fn(info, SubnetMatch(info, m_batchTable.get()));
+    }
+    // Those still queued are tested against the table as it is now, as their batch will be.
+    net::IpAddrTable table;
+    const net::IpAddrTable* now = m_hooks.readTable(table) ? &table : nullptr;
+    const std::lock_guard<std::mutex> guard(m_lock);
+    for (const std::unique_ptr<Block>& block : m_waiting)
+        for (std::size_t i = 0; i < block->size; ++i)
+            fn(block->items[i].info, SubnetMatch(block->items[i].info, now));
+}
+
 void CameraModel::Clear() {
     Blocks dropped; // freed after the lock is released
     {

@@ -85,6 +85,9 @@ class CameraModel {
     // Owner: replies handed over that are not rows yet.
     bool HasWaiting() const;
     std::size_t WaitingCount() const;
+    // Owner: calls fn for each reply handed over that is not a row yet, in arrival order, with the
+    // subnet test its row will get. Receivers wait meanwhile: fn must be short.
+    void ForEachWaiting(const std::function<void(const CameraInfo& info, int subnetMatch)>& fn) const;
 
     // Owner: forgets every row and every waiting reply; the addresses may be listed again. Counts stay.
     void Clear();

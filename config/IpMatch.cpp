@@ -62,14 +62,23 @@ bool HostNumberOf(std::string_view ip, int& hostNumber) {
 
 TakenHostNumbers TakenHostNumbersOf(const CameraModel& cameras, const LocalNetwork& local) {
     TakenHostNumbers taken;
-    for (std::size_t row = 0; row < cameras.RowCount(); ++row) {
-        const CameraItem& item = cameras.Row(row).item;
+    const auto take = [&taken](const CameraInfo& info, int subnetMatch) {
         int host = 0;
-        if (item.bSubnetMatch != 0 && HostNumberOf(FieldText(item.info.szIp), host))
+        if (subnetMatch != 0 && HostNumberOf(FieldText(info.szIp), host))
             taken.set(static_cast<std::size_t>(host));
-    }
+    };
+    for (std::size_t row = 0; row < cameras.RowCount(); ++row)
+        take(cameras.Row(row).item.info, cameras.Row(row).item.bSubnetMatch);
+    // A camera whose reply waits for its row (the window is behind) has answered from its address all
+    // the same.
+    cameras.ForEachWaiting(take);
     taken.set(local.address[3]);
     return taken;
+}
+
+int GatewayHostNumber(const LocalNetwork& local) {
+    // Masks of /24 and shorter have 0 here: the network's .1.
+    return (local.address[3] & local.netmask[3]) + 1;
 }
 
 int ChooseHostNumber(const TakenHostNumbers& taken, const LocalNetwork& local) {
@@ -77,9 +86,11 @@ int ChooseHostNumber(const TakenHostNumbers& taken, const LocalNetwork& local) {
     const int maskLast = local.netmask[3];
     const int network = local.address[3] & maskLast;
     const int broadcast = network | (~maskLast & 0xFF);
+    // The gateway's number lies below 10 up to /24; past /24 it may not, and is never given.
+    const int gateway = GatewayHostNumber(local);
     for (int h = kFirstHost; h <= kLastHost; ++h) {
         const bool inNetwork = (h & maskLast) == network && h != network && h != broadcast;
-        if (inNetwork && !taken.test(static_cast<std::size_t>(h)))
+        if (inNetwork && h != gateway && !taken.test(static_cast<std::size_t>(h)))
             return h;
     }
     return -1;
@@ -90,7 +101,7 @@ void RewriteForIpMatch(CameraInfo& info, const LocalNetwork& network, int host) 
     const auto& m = network.netmask;
     SetFieldText(info.szIp, Dotted(a[0], a[1], a[2], host));
     SetFieldText(info.szMask, Dotted(m[0], m[1], m[2], m[3]));
-    SetFieldText(info.szGateway, Dotted(a[0], a[1], a[2], 1));
+    SetFieldText(info.szGateway, Dotted(a[0], a[1], a[2], GatewayHostNumber(network)));
     SetFieldText(info.szUser, "admin");
     SetFieldText(info.szPassword, "");
     info.bDhcp = 0;

@@ -35,15 +35,20 @@ bool HostNumberOf(std::string_view ip, int& hostNumber);
 // Host numbers in use: one bit per possible fourth number, so no count of cameras can overrun it.
 using TakenHostNumbers = std::bitset<256>;
 
-// The host numbers of every in-subnet camera listed in cameras (whatever its first three numbers)
-// and of the PC's own address local.
+// The host numbers of every in-subnet camera of cameras (whatever its first three numbers), listed or
+// still waiting for its row, and of the PC's own address local.
 TakenHostNumbers TakenHostNumbersOf(const CameraModel& cameras, const LocalNetwork& local);
+
+// The host number of the gateway a matched camera gets: 1 (the network's .1) for masks of /24 and
+// shorter, else the first host of the local network (.1 may lie outside it).
+int GatewayHostNumber(const LocalNetwork& local);
 
 // The first host number from 10 to 254 that is not taken and lies inside the local network, or -1.
 // The camera gets the first three numbers of the PC's address: with a mask longer than /24 only the
-// host numbers of that network (not its network or broadcast address) keep the camera inside it.
+// host numbers of that network (not its network or broadcast address, nor its gateway) keep the
+// camera inside it.
 int ChooseHostNumber(const TakenHostNumbers& taken, const LocalNetwork& local);
 
-// Gives info the address network.h, the network's mask, gateway network.1, user "admin", an empty
-// password and DHCP off. Every other field stays.
+// Gives info the address network.h, the network's mask, the gateway of GatewayHostNumber, user
+// "admin", an empty password and DHCP off. Every other field stays.
 void RewriteForIpMatch(CameraInfo& info, const LocalNetwork& network, int host);

@@ -15,7 +15,9 @@ namespace scan {
 Discovery::Discovery(DiscoveryOptions options) : m_options(std::move(options)) {}
 
 Discovery::~Discovery() {
-    // Receivers stop before the model they hand replies to goes away.
+    // The bursts end before the searchers they send through, and the receivers stop before the
+    // model they hand replies to goes away.
+    m_bursts.Cancel();
     m_dh.reset();
     m_moi.reset();
 }
@@ -68,10 +70,8 @@ bool Discovery::Start() {
 
 void Discovery::Search(std::chrono::milliseconds wait) {
     m_model.Clear();
-    if (m_dh)
-        m_dh->SendSearch();
-    if (m_moi)
-        m_moi->SendSearch();
+    m_bursts.StartSearch({m_dh.get(), m_moi.get()});
+    m_bursts.Wait();
     std::this_thread::sleep_for(wait);
 }
 

@@ -7,6 +7,7 @@
 
 #include "cameras/CameraModel.h"
 #include "scan/FoundCamera.h"
+#include "search/BurstSender.h"
 #include "search/DhSearcher.h"
 #include "search/MoiSearcher.h"
 
@@ -58,6 +59,7 @@ class Discovery {
     CameraModel m_model;
     std::unique_ptr<CDhSearcher> m_dh;
     std::unique_ptr<CMoiSearcher> m_moi;
+    BurstSender m_bursts; // the window's sender: the same bursts, the same pauses
 };
 
 // The name of the interface with index ifindex, or "".

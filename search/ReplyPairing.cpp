@@ -39,6 +39,12 @@ std::size_t ReplyPairing::Waiting() const {
     return m_balances.size();
 }
 
+void ReplyPairing::Reset() {
+    const std::lock_guard lock(m_mutex);
+    m_balances.clear();
+    m_touched.clear();
+}
+
 void ReplyPairing::Forget(Clock::time_point now) {
     while (!m_touched.empty()) {
         const auto [digest, at] = m_touched.front();

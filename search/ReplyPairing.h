@@ -30,6 +30,8 @@ class ReplyPairing {
 
     // Copies still waiting for a partner.
     std::size_t Waiting() const;
+    // Forgets every copy that waits for a partner.
+    void Reset();
 
     // Both receivers keep up to 4096 datagrams queued, so no copy waits behind more than that many
     // others; a copy whose partner has not come within kForget never gets one.

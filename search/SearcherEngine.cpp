@@ -413,19 +413,25 @@ void SearcherEngine::SendOnSlot(int slot, std::span<const std::uint8_t> packet) 
     m_sockets[slot].SendTo(packet, m_broadcastAddr);
 }
 
-bool SearcherEngine::SendSearch() {
+bool SearcherEngine::BeginSearch(Burst& burst) {
+    for (ReplyPairing& pairing : m_pairing)
+        pairing.Reset();
     if (m_protocol.searchFailsWithoutAddress && m_addresses.empty())
         return false;
-    // Two passes; each send is followed by a pause, and each pass by one more. A slot without a
-    // socket sends nothing and still takes its pause.
+    // A slot without a socket sends nothing and still takes its pause.
     for (int pass = 0; pass < kBurstPasses; ++pass) {
-        for (int k = 0; k < SlotCount(); ++k) {
-            SendOnSlot(k, m_protocol.searchRequest);
-            host::Pause(kPauseMs);
-        }
-        host::Pause(kPauseMs);
+        for (int k = 0; k < SlotCount(); ++k)
+            burst.push_back({this, k, m_protocol.searchRequest, kPauseMs});
+        burst.push_back({nullptr, -1, {}, kPauseMs});
     }
     return true;
+}
+
+bool SearcherEngine::SendSearch() {
+    Burst burst;
+    const bool result = BeginSearch(burst);
+    BurstSender::Run(burst);
+    return result;
 }
 
 bool SearcherEngine::Stop() {

@@ -17,6 +17,7 @@
 #include "platform/net/PacketReceiver.h"
 #include "platform/net/UdpSocket.h"
 #include "recvhelper/PacketSockets.h"
+#include "search/BurstSender.h"
 #include "search/ReplyPairing.h"
 #include "search/SearchProtocol.h"
 #include "search/SearchReplyCallback.h"
@@ -47,6 +48,13 @@ class SearcherEngine {
     bool AdoptAddressTable(std::unique_ptr<net::IpAddrTable> table);
     bool OpenSlot(int slot);
     void ReceiveLoop(int slot);
+    // A search starts: the copies of earlier replies that still wait for their partner are forgotten
+    // (the same bytes answering this search are not theirs), and the steps of this searcher's burst
+    // are appended to burst: two passes; on each slot one send of the search request followed by a
+    // pause; one more pause after each pass. Returns what SendSearch returns; a DH searcher without
+    // addresses appends nothing.
+    bool BeginSearch(Burst& burst);
+    // One search burst on the calling thread, pauses and all (BeginSearch, then BurstSender::Run).
     bool SendSearch();
     bool Stop();
     // Sends packet on slot's socket to m_broadcastAddr, out of the slot's interface with the slot's
@@ -84,6 +92,8 @@ class SearcherEngine {
     // Per slot: every datagram that reached the slot, once, and what it was. Kept for the
     // searcher's life (a new search adds to them).
     std::array<SlotTraffic, kMaxSlots> m_traffic;
+    // The pairing of slot's two receivers (slot 0 to kMaxSlots - 1).
+    ReplyPairing& PairingOf(int slot) { return m_pairing[slot]; }
 
   protected:
     explicit SearcherEngine(const SearchProtocol& protocol);

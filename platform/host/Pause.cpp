@@ -1,8 +1,8 @@
 #include "platform/host/Pause.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace host {
@@ -14,18 +14,26 @@ PauseHook g_hook; // guarded by g_hookMutex
 } // namespace
 
 void Pause(int ms) {
+    Pause(ms, std::stop_token{});
+}
+
+bool Pause(int ms, const std::stop_token& stop) {
     PauseHook hook;
     {
         const std::lock_guard lock(g_hookMutex);
         hook = g_hook;
     }
     // The hook runs outside the lock so that it may itself pause or install another hook.
-    if (hook) {
-        hook(ms);
-        return;
+    if (hook)
+        return hook(ms, stop);
+    if (ms > 0) {
+        // A stop wakes the wait through the token's callback; nothing else ever notifies it.
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
     }
-    if (ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return !stop.stop_requested();
 }
 
 PauseHook SetPauseHook(PauseHook hook) {

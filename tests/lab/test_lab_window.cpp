@@ -2,6 +2,8 @@
 // namespace, against camsim cameras in host namespaces.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -22,8 +24,11 @@
 #include "platform/ui/QtAccess.h"
 #include "res/ResourceIds.h"
 #include "search/DhSearcher.h"
+#include "search/MoiSearcher.h"
+#include "tests/support/PauseGate.h"
 #include "tests/support/UiTestEnv.h"
 #include "tools/lab/Lab.h"
+#include "tools/lab/UdpPeer.h"
 
 namespace {
 
@@ -61,6 +66,13 @@ std::vector<Logged> Sets(const std::string& path) {
     return sets;
 }
 
+// The set requests logged once at least count have come (bounded): the window sends them at once,
+// camsim logs them a moment later.
+std::vector<Logged> WaitForSets(const std::string& path, std::size_t count) {
+    testenv::WaitUntil([&] { return Sets(path).size() >= count; }, std::chrono::seconds(3));
+    return Sets(path);
+}
+
 std::size_t Searches(const std::string& path) {
     std::size_t n = 0;
     for (const Logged& d : ReadLog(path))
@@ -79,9 +91,17 @@ class WindowLab : public ::testing::Test {
         window.reset(); // stop the searchers before the lab removes their interfaces
     }
 
-    void OpenWindow() {
+    // The window lists replies while its first search's bursts still go out; the tests start from
+    // a window whose bursts are over, unless they ask for one that is still searching.
+    void OpenWindow(bool waitForTheBursts = true) {
         window = std::make_unique<CTavlinDlg>(settings.Path());
         ASSERT_TRUE(window->Create());
+        if (waitForTheBursts) {
+            ASSERT_TRUE(BurstsOver());
+        }
+    }
+    bool BurstsOver() {
+        return testenv::WaitUntil([&] { return !window->Searching(); });
     }
     int Rows() { return window->List(res::kIdcCameraList).GetItemCount(); }
     std::string Cell(int row, int col) { return window->List(res::kIdcCameraList).GetItemText(row, col); }
@@ -324,7 +344,7 @@ TEST_F(WindowLab, NetworkSettingsOfADhCameraTravelWithItsOwnBytes) {
     });
     window->OnNetworkSetting();
 
-    const auto sets = Sets(sim.log);
+    const auto sets = WaitForSets(sim.log, 1);
     ASSERT_EQ(sets.size(), 1u);
     ASSERT_EQ(sets[0].bytes.size(), 324u);
     CameraInfo sent;
@@ -433,7 +453,7 @@ TEST_F(IpMatchLab, MovesTheCameraIntoThePcsNetwork) {
     // Enter in the main window runs IP Match: IP Match is the default button.
     QTest::keyClick(ui::WidgetOf(*window), Qt::Key_Return);
 
-    const auto sets = Sets(sim.log);
+    const auto sets = WaitForSets(sim.log, 1);
     ASSERT_EQ(sets.size(), 1u);
     CameraInfo sent;
     std::memcpy(&sent, sets[0].bytes.data() + 4, sizeof sent);
@@ -455,7 +475,7 @@ TEST_F(IpMatchLab, TakesTheFirstFreeHostNumber) {
     Start({"10", "11", "13"});
     Select(RowOf("10.0.0.5"));
     window->OnIpMatch();
-    const auto sets = Sets(sim.log);
+    const auto sets = WaitForSets(sim.log, 1);
     ASSERT_EQ(sets.size(), 1u);
     CameraInfo sent;
     std::memcpy(&sent, sets[0].bytes.data() + 4, sizeof sent);
@@ -504,7 +524,7 @@ TEST_F(WindowLab, TwoCamerasMatchedInQuickSuccessionGetTwoAddresses) {
     Select(RowOf("10.0.0.6"));
     window->OnIpMatch();
 
-    const auto sets = Sets(sim.log);
+    const auto sets = WaitForSets(sim.log, 2);
     ASSERT_EQ(sets.size(), 2u);
     std::vector<std::string> given;
     for (const Logged& set : sets) {
@@ -581,6 +601,7 @@ TEST_F(WindowLab, RefreshSendsBothBurstsAgain) {
         },
     };
     for (const auto& way : ways) {
+        ASSERT_TRUE(BurstsOver());
         testenv::ProcessEvents(300);
         const std::size_t dh = SearchesOf(sim.log, "DH");
         const std::size_t moi = SearchesOf(sim.log, "MO_I");
@@ -596,6 +617,164 @@ TEST_F(WindowLab, RefreshSendsBothBurstsAgain) {
         EXPECT_TRUE(WaitFor("10.0.0.5"));
     }
 }
+
+// The datagrams of one refresh as they reach the cameras' links: the DH burst, then the MO_I burst;
+// in each of their two passes every slot's request from its own interface and address, then 50 ms
+// before the next, and 50 ms more after the pass. The gaps are the kernel's arrival times: a pause
+// is never shorter than its length (less 2 ms for the clock); how much longer the load made it is
+// printed, not judged.
+TEST_F(WindowLab, ARefreshSendsItsDatagramsInTheirOrderWithTheirPauses) {
+    const std::vector<std::uint8_t> dhRequest = {0x44, 0x48, 0x01, 0x01};
+    const std::vector<std::uint8_t> moiRequest = {0x4D, 0x4F, 0x5F, 0x49, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  0,    4,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 1};
+    struct Peer {
+        std::string pcAddress;
+        bool dh;
+        ::lab::UdpPeer peer;
+    };
+    std::vector<Peer> peers;
+    for (int i = 0; i < 2; ++i) {
+        const std::string host = "cams-" + std::to_string(i);
+        const std::string net = "10." + std::to_string(i) + ".0.";
+        lab.AddHost(host);
+        lab.Link(host, net + "1/24", net + "2/24");
+        for (const bool dh : {true, false})
+            peers.push_back({net + "1", dh, lab.InHost(host, [dh] {
+                                 return ::lab::UdpPeer(dh ? 8600 : 10000, "tvl-eth0");
+                             })});
+    }
+    OpenWindow();
+    for (const Peer& p : peers)
+        p.peer.ReceiveMany(100, 200ms, 2s); // the first search's
+    const CDhSearcher& dh = *window->DhSearcher();
+    const CMoiSearcher& moi = *window->MoiSearcher();
+    ASSERT_EQ(dh.m_addresses.size(), 2u);
+    ASSERT_EQ(moi.m_addresses, dh.m_addresses);
+
+    window->OnRefresh();
+    ASSERT_TRUE(BurstsOver());
+    struct Seen {
+        ::lab::Datagram d;
+        bool dh;
+        std::string pcAddress;
+    };
+    std::vector<Seen> seen;
+    for (const Peer& p : peers)
+        for (::lab::Datagram& d : p.peer.ReceiveMany(100, 200ms, 2s))
+            seen.push_back({std::move(d), p.dh, p.pcAddress});
+    std::sort(seen.begin(), seen.end(),
+              [](const Seen& a, const Seen& b) { return a.d.arrived < b.d.arrived; });
+
+    // Slot k of each searcher sends from address k of its list, out of that address's link.
+    struct Expected {
+        bool dh;
+        int slot;
+        int gapMs; // since the datagram before
+    };
+    const Expected expected[] = {{true, 0, 0},    {true, 1, 50},  {true, 0, 100},  {true, 1, 50},
+                                 {false, 0, 100}, {false, 1, 50}, {false, 0, 100}, {false, 1, 50}};
+    ASSERT_EQ(seen.size(), std::size(expected));
+    constexpr auto kClock = 2ms;
+    std::string gaps;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Expected& e = expected[i];
+        const SearcherEngine& s = e.dh ? static_cast<const SearcherEngine&>(dh) : moi;
+        EXPECT_EQ(seen[i].dh, e.dh);
+        EXPECT_EQ(seen[i].pcAddress, s.m_addresses[static_cast<std::size_t>(e.slot)])
+            << "out of the slot's link";
+        EXPECT_EQ(seen[i].d.from, s.m_addresses[static_cast<std::size_t>(e.slot)]);
+        EXPECT_EQ(seen[i].d.fromPort, s.m_sockets[static_cast<std::size_t>(e.slot)].LocalPort());
+        EXPECT_EQ(seen[i].d.to, "255.255.255.255");
+        EXPECT_EQ(seen[i].d.bytes, e.dh ? dhRequest : moiRequest);
+        if (i == 0)
+            continue;
+        const auto gap = seen[i].d.arrived - seen[i - 1].d.arrived;
+        EXPECT_GE(gap, std::chrono::milliseconds(e.gapMs) - kClock) << "a pause cut short";
+        char text[16];
+        std::snprintf(text, sizeof text, " %.1f", std::chrono::duration<double, std::milli>(gap).count());
+        gaps += text;
+    }
+    std::printf("refresh over 2 interfaces, gaps in ms (pauses 50, 50+50, ...):%s\n", gaps.c_str());
+}
+
+// The sequence of search and set requests one camera received, in order: "DH search", "DH set", ...
+std::vector<std::string> Requests(const std::string& path) {
+    std::vector<std::string> out;
+    for (const Logged& d : ReadLog(path)) {
+        const bool dh = d.proto == "DH";
+        if ((dh && d.cmd == "0x0101") || (!dh && d.cmd == "0x0000"))
+            out.push_back(d.proto + " search");
+        else if ((dh && d.cmd == "0x0102") || (!dh && d.cmd == "0x0002"))
+            out.push_back(d.proto + " set");
+    }
+    return out;
+}
+
+// Whatever searches again while the last search's bursts still go out ends them where they are: not
+// one datagram of the old bursts leaves after the new search began, a set request included; and
+// closing the window ends them without waiting for them. The bursts are held in their first pause
+// (gated) until the command has run.
+enum class NewSearch { Refresh, LanguageChange, IpMatch, NetworkSettings, Close };
+
+class SearchDuringTheBursts : public WindowLab, public ::testing::WithParamInterface<NewSearch> {};
+
+TEST_P(SearchDuringTheBursts, EndsTheOldBurstsBeforeAnythingNewLeaves) {
+    lab.AddHost("cams");
+    lab.Link("cams", "192.168.1.20/24", "10.0.0.5/24");
+    const auto sim = lab.StartCamsim("cams", {"--camera", "proto=dh,ip=10.0.0.5,p2p=OLD"});
+    PauseGate gate(false);
+    OpenWindow(false);
+    // The first search sent its first datagram and waits in the pause after it; the camera's answer
+    // is listed meanwhile.
+    ASSERT_TRUE(WaitFor("10.0.0.5"));
+    ASSERT_TRUE(window->Searching());
+    ASSERT_EQ(Requests(sim.log), std::vector<std::string>{"DH search"});
+
+    std::vector<std::string> expected = {"DH search"};
+    switch (GetParam()) {
+    case NewSearch::Refresh:
+        window->OnRefresh();
+        break;
+    case NewSearch::LanguageChange:
+        window->Combo(res::kIdcLanguageCombo).SetCurSel(3);
+        window->OnLanguageChange();
+        break;
+    case NewSearch::IpMatch:
+        Select(RowOf("10.0.0.5"));
+        window->OnIpMatch();
+        expected.emplace_back("DH set");
+        break;
+    case NewSearch::NetworkSettings:
+        Select(RowOf("10.0.0.5"));
+        ui::SetModalHook([](ui::Dialog& d) { EditAndOk(dynamic_cast<CNetCfgDlg&>(d), "50", "8080"); });
+        window->OnNetworkSetting();
+        expected.emplace_back("DH set");
+        break;
+    case NewSearch::Close:
+        ui::WidgetOf(*window)->close(); // the close box
+        window.reset();
+        break;
+    }
+    if (GetParam() != NewSearch::Close)
+        expected.insert(expected.end(), {"DH search", "DH search", "MO_I search", "MO_I search"});
+    gate.Open();
+    testenv::WaitUntil([&] { return Requests(sim.log).size() >= expected.size(); });
+    testenv::ProcessEvents(300); // room for what should not come
+    EXPECT_EQ(Requests(sim.log), expected);
+    EXPECT_EQ(gate.Stuck(), 0u) << "a burst was not ended";
+    window.reset(); // before the gate goes
+}
+
+std::string NewSearchName(const ::testing::TestParamInfo<NewSearch>& info) {
+    static const char* const names[] = {"Refresh", "LanguageChange", "IpMatch", "NetworkSettings", "Close"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SearchDuringTheBursts,
+                         ::testing::Values(NewSearch::Refresh, NewSearch::LanguageChange, NewSearch::IpMatch,
+                                           NewSearch::NetworkSettings, NewSearch::Close),
+                         NewSearchName);
 
 const std::string kP2pFull(32, 'P');                      // fills szP2pId
 const std::string kNameFull = std::string(79, 'N') + "Z"; // fills szName
@@ -642,7 +821,7 @@ TEST_F(WindowLab, ADhRecordWithoutTerminatorsGoesBackByteForByte) {
     Select(RowOf("10.0.0.5"));
     ui::SetModalHook([](ui::Dialog& d) { EditAndOk(dynamic_cast<CNetCfgDlg&>(d), "5", "8080"); });
     window->OnNetworkSetting();
-    const auto sets = Sets(sim.log);
+    const auto sets = WaitForSets(sim.log, 1);
     ASSERT_EQ(sets.size(), 1u);
     ASSERT_EQ(sets[0].bytes.size(), 324u);
     const auto field = [&](std::size_t offset, std::size_t width) {
@@ -727,9 +906,9 @@ const IpMatchCase kIpMatchCases[] = {
      1,
      {"10.0.0.5"},
      "DH",
-     "192.168.1.129",
+     "192.168.1.130",
      "255.255.255.128",
-     "192.168.1.1",
+     "192.168.1.129",
      "192.168.1.200"},
     {"ThePcsOwnNumberIsSkipped",
      {{"cams", "192.168.1.10/24", "10.0.0.5/24"}},
@@ -813,7 +992,7 @@ TEST_P(IpMatchThroughTheWindow, SendsTheRequestTheCaseNames) {
             EXPECT_TRUE(Sets(log).empty());
         return;
     }
-    const auto sets = Sets(logs[0]);
+    const auto sets = WaitForSets(logs[0], 1);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].proto, c.proto);
     EXPECT_EQ(SetSources(logs[0]), std::vector<std::string>{c.from}) << "left through the camera's slot";

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "res/Templates.h"
 #include "search/DhSearcher.h"
 #include "tests/support/ExpectedTexts.h"
+#include "tests/support/PauseGate.h"
 #include "tests/support/UiTestEnv.h"
 #include "tools/lab/NamespaceGuard.h"
 
@@ -168,6 +170,46 @@ TEST_F(WindowCommands, HiddenRefreshButtonRebuildsTheList) {
     button->click();
     EXPECT_EQ(Rows(*dlg), 0);
     EXPECT_TRUE(opened.empty());
+}
+
+// Every search of the window pauses on the sender's thread, never on the UI thread: the window
+// comes up, and each command that searches again returns, while the last burst still waits in its
+// first pause. Each new search ends the waiting burst, and so does closing the window.
+TEST_F(WindowCommands, SearchesPauseOffTheUiThreadAndEndWithTheNextOrTheClose) {
+    PauseGate gate(false); // here only MO_I pauses: without an address it sends nothing and pauses
+    auto dlg = Open();
+    const auto waitingBursts = [&](std::size_t n) {
+        return testenv::WaitUntil([&] { return gate.Count() >= n; }) && dlg->Searching();
+    };
+    ASSERT_TRUE(waitingBursts(1));
+    const std::function<void()> searches[] = {
+        [&] { Menu(*dlg, kRefreshList); },
+        [&] {
+            dlg->Combo(res::kIdcLanguageCombo).SetCurSel(3);
+            dlg->OnLanguageChange();
+        },
+        [&] {
+            Reply(*dlg, Camera("10.9.9.9"));
+            Select(*dlg, {0});
+            dlg->OnIpMatch();
+        },
+        [&] {
+            Reply(*dlg, Camera("10.9.9.9"));
+            dlg->ApplyNetworkSettings(Camera("10.9.9.10"), 0);
+        },
+    };
+    std::size_t expected = 1;
+    for (const auto& search : searches) {
+        search();
+        EXPECT_EQ(Rows(*dlg), 0);
+        EXPECT_TRUE(waitingBursts(++expected)) << "search " << expected;
+    }
+    ui::WidgetOf(*dlg)->close(); // the close box
+    dlg.reset();
+    EXPECT_EQ(gate.Count(), expected) << "each search's burst waited once, in its first pause";
+    EXPECT_EQ(gate.Stuck(), 0u) << "a burst was not ended by the next search or the close";
+    for (const PauseGate::Entry& e : gate.Entries())
+        EXPECT_NE(e.thread, std::this_thread::get_id()) << "a pause on the UI thread";
 }
 
 // After each change of language every text of the window is the new language's: the four headers,

@@ -44,7 +44,7 @@ TEST(IpMatch, ChooseHostNumber) {
 }
 
 // The camera joins the PC's network whatever its mask: past /24 only that network's own host numbers
-// are given; /24 and shorter give what they always gave.
+// are given, never its gateway; /24 and shorter give what they always gave.
 TEST(IpMatch, ChooseHostNumberStaysInsideTheNetwork) {
     struct Case {
         std::array<std::uint8_t, 4> address;
@@ -56,17 +56,16 @@ TEST(IpMatch, ChooseHostNumberStaysInsideTheNetwork) {
         {{192, 168, 1, 200}, {255, 255, 255, 0}, {10, 11}, 12},
         {{172, 16, 4, 9}, {255, 255, 0, 0}, {10}, 11},
         {{10, 1, 2, 3}, {255, 0, 0, 0}, {}, 10},
-        {{192, 168, 1, 200}, {255, 255, 255, 128}, {}, 129}, // .128/25: 129..254
-        {{192, 168, 1, 200}, {255, 255, 255, 128}, {129, 130}, 131},
-        {{192, 168, 1, 20}, {255, 255, 255, 128}, {10}, 11},     // .0/25: 1..126
-        {{192, 168, 1, 130}, {255, 255, 255, 192}, {}, 129},     // .128/26: 129..190
-        {{192, 168, 1, 100}, {255, 255, 255, 224}, {}, 97},      // .96/27: 97..126
-        {{192, 168, 1, 40}, {255, 255, 255, 240}, {33, 34}, 35}, // .32/28: 33..46
-        {{192, 168, 1, 250}, {255, 255, 255, 248}, {}, 249},     // .248/29: 249..254
-        {{192, 168, 1, 250}, {255, 255, 255, 248}, {249, 250, 251, 252, 253, 254}, -1},
-        {{192, 168, 1, 5}, {255, 255, 255, 248}, {}, -1},    // .0/29: 1..6, all below 10
-        {{192, 168, 1, 13}, {255, 255, 255, 252}, {13}, 14}, // .12/30: 13..14
-        {{192, 168, 1, 13}, {255, 255, 255, 252}, {13, 14}, -1},
+        {{192, 168, 1, 200}, {255, 255, 255, 128}, {}, 130}, // .128/25: 130..254, 129 the gateway
+        {{192, 168, 1, 200}, {255, 255, 255, 128}, {130, 131}, 132},
+        {{192, 168, 1, 20}, {255, 255, 255, 128}, {10}, 11},     // .0/25: 2..126
+        {{192, 168, 1, 130}, {255, 255, 255, 192}, {}, 130},     // .128/26: 130..190
+        {{192, 168, 1, 100}, {255, 255, 255, 224}, {}, 98},      // .96/27: 98..126
+        {{192, 168, 1, 40}, {255, 255, 255, 240}, {33, 34}, 35}, // .32/28: 34..46
+        {{192, 168, 1, 250}, {255, 255, 255, 248}, {}, 250},     // .248/29: 250..254
+        {{192, 168, 1, 250}, {255, 255, 255, 248}, {250, 251, 252, 253, 254}, -1},
+        {{192, 168, 1, 5}, {255, 255, 255, 248}, {}, -1},    // .0/29: 2..6, all below 10
+        {{192, 168, 1, 14}, {255, 255, 255, 252}, {14}, -1}, // .12/30: 13 the gateway, 14 the PC
     };
     for (const Case& c : cases) {
         TakenHostNumbers taken;
@@ -76,8 +75,8 @@ TEST(IpMatch, ChooseHostNumberStaysInsideTheNetwork) {
         EXPECT_EQ(ChooseHostNumber(taken, local), c.expected)
             << int(c.address[3]) << " mask ." << int(c.mask[3]) << " taken " << c.taken.size();
     }
-    // Every choice on every mask from /24 to /30 lies inside the network and is neither its network
-    // nor its broadcast address.
+    // Every choice on every mask from /24 to /30 lies inside the network and is neither its network,
+    // its broadcast address nor its gateway.
     for (int bits = 24; bits <= 30; ++bits) {
         const int maskLast = (0xFF << (32 - bits)) & 0xFF;
         for (int pc = 0; pc < 256; ++pc) {
@@ -92,7 +91,38 @@ TEST(IpMatch, ChooseHostNumberStaysInsideTheNetwork) {
             EXPECT_NE(h, pc & maskLast);
             EXPECT_NE(h, (pc & maskLast) | (~maskLast & 0xFF));
             EXPECT_NE(h, pc);
+            EXPECT_NE(h, GatewayHostNumber(local));
         }
+    }
+}
+
+// The gateway is the network's .1 up to /24, as it always was; past /24 the first host of the
+// camera's new network, which .1 may lie outside of.
+TEST(IpMatch, GatewayIsTheFirstHostOfTheCamerasNetwork) {
+    struct Case {
+        std::array<std::uint8_t, 4> address;
+        std::array<std::uint8_t, 4> mask;
+        const char* gateway;
+    } cases[] = {
+        {{192, 168, 1, 20}, {255, 255, 255, 0}, "192.168.1.1"},
+        {{192, 168, 1, 200}, {255, 255, 255, 0}, "192.168.1.1"},
+        {{172, 16, 5, 20}, {255, 255, 0, 0}, "172.16.5.1"}, // the third number stays the PC's, as always
+        {{10, 1, 2, 3}, {255, 0, 0, 0}, "10.1.2.1"},
+        {{192, 168, 1, 200}, {255, 255, 255, 128}, "192.168.1.129"},
+        {{192, 168, 1, 20}, {255, 255, 255, 128}, "192.168.1.1"},
+        {{192, 168, 1, 130}, {255, 255, 255, 192}, "192.168.1.129"},
+        {{192, 168, 1, 40}, {255, 255, 255, 240}, "192.168.1.33"},
+        {{192, 168, 1, 250}, {255, 255, 255, 248}, "192.168.1.249"},
+    };
+    for (const Case& c : cases) {
+        const LocalNetwork local{c.address, c.mask};
+        const int host = ChooseHostNumber(TakenHostNumbers{}.set(c.address[3]), local);
+        ASSERT_GE(host, 0) << c.gateway;
+        CameraInfo info = ZeroCameraInfo();
+        RewriteForIpMatch(info, local, host);
+        EXPECT_EQ(FieldText(info.szGateway), c.gateway)
+            << "PC ." << int(c.address[3]) << " mask ." << int(c.mask[3]);
+        EXPECT_NE(FieldText(info.szGateway), FieldText(info.szIp));
     }
 }
 
@@ -197,21 +227,26 @@ TEST(IpMatch, TakenNumbersComeFromInSubnetRowsAndThePc) {
              table.table.push_back({inet_addr("172.16.0.1"), 3, inet_addr("255.255.255.0"), 0, 0, 0, 0});
              return true;
          }});
-    for (const char* ip : {"192.168.1.11", "10.0.0.12", "172.16.0.13", "192.168.1.bad"}) {
-        CameraInfo info = ZeroCameraInfo();
-        SetFieldText(info.szIp, ip);
-        SetFieldText(info.szMask, "255.255.255.0");
-        cameras.Submit(info, 0, 1);
-    }
-    cameras.AddWaiting();
     const LocalNetwork local{{192, 168, 1, 10}, {255, 255, 255, 0}};
-    const TakenHostNumbers taken = TakenHostNumbersOf(cameras, local);
-    EXPECT_TRUE(taken.test(10)) << "the PC's own address";
-    EXPECT_TRUE(taken.test(11));
-    EXPECT_FALSE(taken.test(12)) << "a camera outside the subnets takes no number";
-    EXPECT_TRUE(taken.test(13)) << "an in-subnet camera on another interface does";
-    EXPECT_EQ(taken.count(), 3u);
-    EXPECT_EQ(ChooseHostNumber(taken, local), 12);
+    // Listed, waiting for their rows (the window behind), or some of each: the same numbers.
+    for (const std::size_t listed : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+        SCOPED_TRACE(listed);
+        cameras.Clear();
+        for (const char* ip : {"192.168.1.11", "10.0.0.12", "172.16.0.13", "192.168.1.bad"}) {
+            CameraInfo info = ZeroCameraInfo();
+            SetFieldText(info.szIp, ip);
+            SetFieldText(info.szMask, "255.255.255.0");
+            cameras.Submit(info, 0, 1);
+        }
+        ASSERT_EQ(cameras.AddWaiting(listed), listed);
+        const TakenHostNumbers taken = TakenHostNumbersOf(cameras, local);
+        EXPECT_TRUE(taken.test(10)) << "the PC's own address";
+        EXPECT_TRUE(taken.test(11));
+        EXPECT_FALSE(taken.test(12)) << "a camera outside the subnets takes no number";
+        EXPECT_TRUE(taken.test(13)) << "an in-subnet camera on another interface does";
+        EXPECT_EQ(taken.count(), 3u);
+        EXPECT_EQ(ChooseHostNumber(taken, local), 12);
+    }
 
     net::IpAddrTable table;
     table.table.push_back({inet_addr("127.0.0.1"), 1, inet_addr("255.0.0.0"), 0, 0, 0, 0});

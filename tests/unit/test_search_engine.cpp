@@ -10,27 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/Pause.h"
 #include "platform/host/Random.h"
 #include "search/DhSearcher.h"
 #include "search/MoiSearcher.h"
+#include "tests/support/PauseGate.h"
 
 namespace {
-
-// Installs a pause recorder for the test's lifetime.
-class PauseRecorder {
-  public:
-    PauseRecorder() {
-        m_old = host::SetPauseHook([this](int ms) { pauses.push_back(ms); });
-    }
-    ~PauseRecorder() { host::SetPauseHook(m_old); }
-    PauseRecorder(const PauseRecorder&) = delete;
-    PauseRecorder& operator=(const PauseRecorder&) = delete;
-    std::vector<int> pauses;
-
-  private:
-    host::PauseHook m_old;
-};
 
 class RandomValues {
   public:
@@ -156,7 +141,7 @@ TEST(SearcherEngine, BurstPauses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PauseRecorder recorder;
+        PauseGate pauses;
         bool result = false;
         if (c.dh) {
             CDhSearcher s;
@@ -168,7 +153,60 @@ TEST(SearcherEngine, BurstPauses) {
             result = s.SendSearch();
         }
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(recorder.pauses, std::vector<int>(c.pauses, 50));
+        EXPECT_EQ(pauses.Count(), c.pauses);
+        for (const PauseGate::Entry& e : pauses.Entries())
+            EXPECT_EQ(e.ms, 50);
+    }
+}
+
+// The steps of one search as the sender gets them: per pass each slot's send followed by 50 ms, then
+// 50 ms more; the window's search appends the MO_I burst after the DH burst.
+TEST(SearcherEngine, SearchBurstSteps) {
+    CDhSearcher dh;
+    CMoiSearcher moi;
+    dh.m_addresses = Addresses(2);
+    moi.m_addresses = Addresses(1);
+    Burst burst;
+    EXPECT_TRUE(dh.BeginSearch(burst));
+    EXPECT_TRUE(moi.BeginSearch(burst));
+    struct Expected {
+        const SearcherEngine* searcher;
+        int slot;
+    };
+    const Expected expected[] = {{&dh, 0},      {&dh, 1},  {nullptr, -1}, {&dh, 0},  {&dh, 1},
+                                 {nullptr, -1}, {&moi, 0}, {nullptr, -1}, {&moi, 0}, {nullptr, -1}};
+    ASSERT_EQ(burst.size(), std::size(expected));
+    for (std::size_t i = 0; i < burst.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(burst[i].searcher, expected[i].searcher);
+        if (burst[i].searcher == nullptr)
+            continue;
+        EXPECT_EQ(burst[i].slot, expected[i].slot);
+        EXPECT_EQ(burst[i].pauseMs, 50);
+        const bool isDh = burst[i].searcher == &dh;
+        EXPECT_EQ(burst[i].request.size(), isDh ? 4u : 27u);
+    }
+    for (const BurstStep& step : burst)
+        EXPECT_EQ(step.pauseMs, 50);
+
+    CDhSearcher none;
+    Burst nothing;
+    EXPECT_FALSE(none.BeginSearch(nothing));
+    EXPECT_TRUE(nothing.empty()) << "a DH searcher without addresses neither sends nor pauses";
+}
+
+// A copy of a reply that came one way only before a search is not the partner of the same bytes
+// answering the new search: those are handed on.
+TEST(SearcherEngine, ASearchForgetsCopiesWaitingForTheirPartner) {
+    CDhSearcher dh;
+    dh.m_addresses = Addresses(2);
+    for (int slot : {0, 1})
+        EXPECT_FALSE(dh.PairingOf(slot).SecondCopy(ReplyPairing::Way::Udp, 42));
+    Burst burst;
+    dh.BeginSearch(burst);
+    for (int slot : {0, 1}) {
+        EXPECT_EQ(dh.PairingOf(slot).Waiting(), 0u) << slot;
+        EXPECT_FALSE(dh.PairingOf(slot).SecondCopy(ReplyPairing::Way::Packet, 42)) << slot;
     }
 }
 

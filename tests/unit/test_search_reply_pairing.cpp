@@ -66,6 +66,18 @@ TEST(ReplyPairing, AReceiverFarBehindStillPairsEveryCopy) {
     EXPECT_EQ(pairing.Waiting(), 0u);
 }
 
+TEST(ReplyPairing, ResetForgetsEveryCopyWaitingForItsPartner) {
+    ReplyPairing pairing;
+    const ReplyPairing::Clock::time_point start{};
+    EXPECT_FALSE(pairing.SecondCopy(U, 1, start));
+    EXPECT_FALSE(pairing.SecondCopy(P, 2, start));
+    pairing.Reset();
+    EXPECT_EQ(pairing.Waiting(), 0u);
+    EXPECT_FALSE(pairing.SecondCopy(P, 1, start + milliseconds(1)));
+    EXPECT_FALSE(pairing.SecondCopy(U, 2, start + milliseconds(1)));
+    EXPECT_TRUE(pairing.SecondCopy(U, 1, start + milliseconds(2))) << "pairing goes on as before";
+}
+
 TEST(ReplyPairing, CopiesWithoutPartnerAreBoundedAndForgotten) {
     ReplyPairing pairing;
     const ReplyPairing::Clock::time_point start{};

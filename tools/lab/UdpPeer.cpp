@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <utility>
 
@@ -48,7 +49,8 @@ UdpPeer::UdpPeer(std::uint16_t port, const std::string& device, const std::strin
     const int on = 1;
     if (setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
         setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        setsockopt(m_fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) {
+        setsockopt(m_fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
+        setsockopt(m_fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) {
         const int saved = errno;
         close(m_fd);
         errno = saved;
@@ -119,7 +121,8 @@ std::optional<Datagram> UdpPeer::Receive(std::chrono::milliseconds timeout) cons
     Datagram d;
     d.bytes.resize(kMaxDatagram);
     sockaddr_in from{};
-    std::array<char, CMSG_SPACE(sizeof(in_pktinfo))> control{};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(in_pktinfo)) + CMSG_SPACE(sizeof(timespec))>
+        control{};
     iovec iov{d.bytes.data(), d.bytes.size()};
     msghdr msg{};
     msg.msg_name = &from;
@@ -140,6 +143,12 @@ std::optional<Datagram> UdpPeer::Receive(std::chrono::milliseconds timeout) cons
             std::memcpy(&info, CMSG_DATA(c), sizeof info);
             d.to = AddressText(info.ipi_addr);
             d.ifindex = info.ipi_ifindex;
+        } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec at{};
+            std::memcpy(&at, CMSG_DATA(c), sizeof at);
+            d.arrived = std::chrono::system_clock::time_point(
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec)));
         }
     }
     return d;

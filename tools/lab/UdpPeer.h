@@ -17,6 +17,9 @@ struct Datagram {
     // Destination address of the IP header: tells a broadcast (255.255.255.255) from a unicast.
     std::string to;
     int ifindex = 0;
+    // When the kernel took the datagram in (SO_TIMESTAMPNS): the gaps between datagrams as they left
+    // the sender, whenever the test gets round to reading them.
+    std::chrono::system_clock::time_point arrived;
 };
 
 // A raw UDP endpoint for lab tests: sends exact bytes and reports exactly what arrived. It belongs to
