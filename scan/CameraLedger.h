@@ -29,7 +29,8 @@ class CameraLedger {
     std::vector<std::string> Identities() const;
 
   private:
-    struct Entry {
+    // The JSON value's members may allocate while copied; Entry is only ever built in place.
+    struct Entry { // NOLINT(bugprone-exception-escape)
         nlohmann::ordered_json fields;
         std::string firstSeen;
         std::string lastSeen;
