@@ -232,7 +232,9 @@ std::string SiteView::Text() const {
 std::string SiteView::Csv() const {
     std::string text = CsvRecord({"camera", "protocol", "label", "name", "ip", "p2p_id", "agent", "interface",
                                   "interface_address", "subnet_match", "last_seen"});
-    for (const Json& camera : Report()["cameras"]) {
+    // The report outlives the loop: a range over a member of a temporary would read freed memory.
+    const Json report = Report();
+    for (const Json& camera : report["cameras"]) {
         const auto cell = [&camera](const char* key) {
             return CsvTextCell(host::ShownText(camera[key].get<std::string>()));
         };
