@@ -55,7 +55,8 @@ std::vector<ProbeAnswer> ProbeAddresses(int arpFd, unsigned ifindex, const net::
             ++sent;
         }
         const auto nextRound = sent < kProbes ? start + wait * sent / kProbes : deadline;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(nextRound, deadline) - Clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(std::min(nextRound, deadline) - Clock::now());
         pollfd p{arpFd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0)
             continue;

@@ -32,12 +32,25 @@ bool InstallFilter() {
     if (filter == nullptr)
         return false;
     const std::array allowed{
-        SCMP_SYS(read),         SCMP_SYS(write),         SCMP_SYS(recvfrom),      SCMP_SYS(recvmsg),
-        SCMP_SYS(sendto),       SCMP_SYS(sendmsg),       SCMP_SYS(poll),          SCMP_SYS(ppoll),
-        SCMP_SYS(close),        SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep), SCMP_SYS(nanosleep),
-        SCMP_SYS(restart_syscall), SCMP_SYS(rt_sigreturn), SCMP_SYS(exit),        SCMP_SYS(exit_group),
+        SCMP_SYS(read),
+        SCMP_SYS(write),
+        SCMP_SYS(recvfrom),
+        SCMP_SYS(recvmsg),
+        SCMP_SYS(sendto),
+        SCMP_SYS(sendmsg),
+        SCMP_SYS(poll),
+        SCMP_SYS(ppoll),
+        SCMP_SYS(close),
+        SCMP_SYS(clock_gettime),
+        SCMP_SYS(clock_nanosleep),
+        SCMP_SYS(nanosleep),
+        SCMP_SYS(restart_syscall),
+        SCMP_SYS(rt_sigreturn),
+        SCMP_SYS(exit),
+        SCMP_SYS(exit_group),
         // The heap may grow or shrink; no new mappings.
-        SCMP_SYS(brk),          SCMP_SYS(munmap),
+        SCMP_SYS(brk),
+        SCMP_SYS(munmap),
     };
     bool ok = true;
     for (const int call : allowed)

@@ -89,7 +89,8 @@ ReceivedMessage ReceiveWithDescriptors(int unixFd, std::size_t maxBytes) {
         return received;
     }
     received.bytes.resize(static_cast<std::size_t>(n));
-    received.truncated = received.bytes.size() > maxBytes || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0;
+    received.truncated =
+        received.bytes.size() > maxBytes || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0;
     return received;
 }
 

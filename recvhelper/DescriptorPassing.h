@@ -5,10 +5,12 @@
 #include <span>
 #include <vector>
 
+#include "recvhelper/RelayRequest.h"
+
 namespace recvhelper {
 
-// At most this many descriptors ride with one message.
-inline constexpr std::size_t kMaxPassedDescriptors = 8;
+// At most this many descriptors ride with one message: a relay request's sockets.
+inline constexpr std::size_t kMaxPassedDescriptors = kMaxRelaySlots;
 
 // Sends bytes as one message on a Unix socket, with fds beside it (SCM_RIGHTS; the sender keeps its
 // own copies). False when it could not be sent whole.

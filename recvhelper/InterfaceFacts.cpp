@@ -10,35 +10,37 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include "platform/net/IpAddrTable.h"
+
 namespace recvhelper {
 
 std::optional<InterfaceFacts> ReadInterface(unsigned ifindex) {
-    char name[IF_NAMESIZE] = {};
-    if (ifindex == 0 || if_indextoname(ifindex, name) == nullptr)
+    InterfaceFacts facts;
+    facts.name = net::InterfaceName(ifindex);
+    if (ifindex == 0 || facts.name.empty())
         return std::nullopt;
+    // The networks as the searchers see them (labelled addresses such as eth0:1 included).
+    net::IpAddrTable table;
+    if (net::GetIpAddrTable(table))
+        for (const net::IpAddrRow& row : table.table)
+            if (row.dwIndex == ifindex)
+                facts.networks.emplace_back(row.dwAddr, row.dwMask);
+    // Whether it is up, and its link address: the interface's own (AF_PACKET) entry.
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return std::nullopt;
-    InterfaceFacts facts;
-    facts.name = name;
     for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
-        if (a->ifa_name == nullptr || facts.name != a->ifa_name || a->ifa_addr == nullptr)
+        if (a->ifa_name == nullptr || facts.name != a->ifa_name || a->ifa_addr == nullptr ||
+            a->ifa_addr->sa_family != AF_PACKET)
             continue;
-        facts.up = facts.up || (a->ifa_flags & IFF_UP) != 0;
-        if (a->ifa_addr->sa_family == AF_INET && a->ifa_netmask != nullptr) {
-            sockaddr_in address{};
-            sockaddr_in mask{};
-            std::memcpy(&address, a->ifa_addr, sizeof address);
-            std::memcpy(&mask, a->ifa_netmask, sizeof mask);
-            facts.networks.emplace_back(address.sin_addr.s_addr, mask.sin_addr.s_addr);
-        } else if (a->ifa_addr->sa_family == AF_PACKET) {
-            sockaddr_ll link{};
-            std::memcpy(&link, a->ifa_addr, sizeof link);
-            net::MacAddress mac{};
-            std::copy_n(std::begin(link.sll_addr), ETH_ALEN, mac.begin());
-            if (link.sll_halen == ETH_ALEN && std::any_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b != 0; }))
-                facts.mac = mac;
-        }
+        facts.up = (a->ifa_flags & IFF_UP) != 0;
+        sockaddr_ll link{};
+        std::memcpy(&link, a->ifa_addr, sizeof link);
+        net::MacAddress mac{};
+        std::copy_n(std::begin(link.sll_addr), ETH_ALEN, mac.begin());
+        if (link.sll_halen == ETH_ALEN &&
+            std::any_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b != 0; }))
+            facts.mac = mac;
     }
     freeifaddrs(list);
     return facts;

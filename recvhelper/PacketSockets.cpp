@@ -104,6 +104,13 @@ std::vector<std::uint8_t> NextFrame(int fd, int waitMs) {
     return frame;
 }
 
+// Sends request (with fds beside it) to the helper on fd.
+bool SendRequest(int fd, const RelayRequest& request, const std::vector<int>& fds) {
+    const std::string text = FormatRelayRequest(request);
+    return SendWithDescriptors(fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                               fds);
+}
+
 void Abandon(Started& started) {
     close(started.fd);
     Reap(started.pid);
@@ -123,11 +130,9 @@ PacketSources AskHelper(const std::vector<PacketSocketRequest>& requests, const 
         request.ifindexes.push_back(r.ifindex);
         fds.push_back(r.udpFd);
     }
-    const std::string text = FormatRelayRequest(request);
-    const std::vector<std::uint8_t> frame =
-        SendWithDescriptors(started.fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), fds)
-            ? NextFrame(started.fd, kAnswerWaitMs)
-            : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> frame = SendRequest(started.fd, request, fds)
+                                                ? NextFrame(started.fd, kAnswerWaitMs)
+                                                : std::vector<std::uint8_t>{};
     if (const auto relayed = ReadReadyFrame(frame, requests.size())) {
         sources.relayed = *relayed;
         sources.relay = std::make_unique<HelperRelay>(started.fd, started.pid);
@@ -139,8 +144,8 @@ PacketSources AskHelper(const std::vector<PacketSocketRequest>& requests, const 
     return sources;
 }
 
-std::optional<std::vector<ProbeAnswer>> ProbeInProcess(unsigned ifindex, const std::vector<std::uint32_t>& targets,
-                                                       std::chrono::milliseconds wait) {
+std::optional<std::vector<ProbeAnswer>>
+ProbeInProcess(unsigned ifindex, const std::vector<std::uint32_t>& targets, std::chrono::milliseconds wait) {
     const std::optional<InterfaceFacts> facts = ReadInterface(ifindex);
     if (!facts || !facts->mac)
         return std::nullopt;
@@ -152,8 +157,10 @@ std::optional<std::vector<ProbeAnswer>> ProbeInProcess(unsigned ifindex, const s
     return answers;
 }
 
-std::optional<std::vector<ProbeAnswer>> ProbeByHelper(unsigned ifindex, const std::vector<std::uint32_t>& targets,
-                                                      std::chrono::milliseconds wait, const std::string& helperPath) {
+std::optional<std::vector<ProbeAnswer>> ProbeByHelper(unsigned ifindex,
+                                                      const std::vector<std::uint32_t>& targets,
+                                                      std::chrono::milliseconds wait,
+                                                      const std::string& helperPath) {
     RelayRequest request;
     request.kind = RelayRequest::Kind::Probe;
     request.ifindex = ifindex;
@@ -162,12 +169,10 @@ std::optional<std::vector<ProbeAnswer>> ProbeByHelper(unsigned ifindex, const st
     Started started = StartHelper(helperPath);
     if (started.fd < 0)
         return std::nullopt;
-    const std::string text = FormatRelayRequest(request);
     std::optional<std::vector<ProbeAnswer>> answers;
-    if (SendWithDescriptors(started.fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                            {}))
-        answers = ReadProbedFrame(NextFrame(started.fd, static_cast<int>(wait.count()) + kProbeAnswerMarginMs),
-                                  targets.size());
+    if (SendRequest(started.fd, request, {}))
+        answers = ReadProbedFrame(
+            NextFrame(started.fd, static_cast<int>(wait.count()) + kProbeAnswerMarginMs), targets.size());
     Abandon(started);
     return answers;
 }
@@ -246,7 +251,8 @@ bool HoldsNetRaw() {
     return ok && value == CAP_SET;
 }
 
-PacketSources OpenPacketSources(const std::vector<PacketSocketRequest>& requests, const std::string& helperPath) {
+PacketSources OpenPacketSources(const std::vector<PacketSocketRequest>& requests,
+                                const std::string& helperPath) {
     PacketSources sources;
     sources.sockets.assign(requests.size(), -1);
     sources.relayed.assign(requests.size(), false);
@@ -260,7 +266,8 @@ PacketSources OpenPacketSources(const std::vector<PacketSocketRequest>& requests
     return AskHelper(requests, helperPath);
 }
 
-std::optional<std::vector<ProbeAnswer>> ConflictProbe(unsigned ifindex, const std::vector<std::uint32_t>& targets,
+std::optional<std::vector<ProbeAnswer>> ConflictProbe(unsigned ifindex,
+                                                      const std::vector<std::uint32_t>& targets,
                                                       std::chrono::milliseconds wait,
                                                       const std::string& helperPath) {
     if (targets.empty() || targets.size() > kMaxProbeAddresses || wait.count() < kMinProbeWaitMs ||

@@ -81,13 +81,15 @@ bool HoldsNetRaw();
 //
 // The helper also ends when the thread that started it ends (parent-death signal): start it from a
 // thread that outlives the relay.
-PacketSources OpenPacketSources(const std::vector<PacketSocketRequest>& requests, const std::string& helperPath);
+PacketSources OpenPacketSources(const std::vector<PacketSocketRequest>& requests,
+                                const std::string& helperPath);
 
 // Address-conflict probes for targets (network byte order, at most kMaxProbeAddresses, all inside
 // the interface's networks) on interface ifindex: in-process where this process holds CAP_NET_RAW,
 // else by the receive helper, which sends every frame itself. One answer per target; nullopt where
 // neither can probe (no capability, no helper, no Ethernet address, a refused request).
-std::optional<std::vector<ProbeAnswer>> ConflictProbe(unsigned ifindex, const std::vector<std::uint32_t>& targets,
+std::optional<std::vector<ProbeAnswer>> ConflictProbe(unsigned ifindex,
+                                                      const std::vector<std::uint32_t>& targets,
                                                       std::chrono::milliseconds wait,
                                                       const std::string& helperPath);
 

@@ -96,7 +96,8 @@ std::optional<std::string> ReadRefusedFrame(std::span<const std::uint8_t> frame)
     return std::string(frame.begin() + 1, frame.end());
 }
 
-std::optional<std::vector<ProbeAnswer>> ReadProbedFrame(std::span<const std::uint8_t> frame, std::size_t count) {
+std::optional<std::vector<ProbeAnswer>> ReadProbedFrame(std::span<const std::uint8_t> frame,
+                                                        std::size_t count) {
     if (!Is(frame, FrameType::Probed) || frame.size() != 1 + count * kProbeAnswerSize)
         return std::nullopt;
     std::vector<ProbeAnswer> answers(count);
@@ -123,8 +124,8 @@ std::optional<RelayedDatagram> ReadDatagramFrame(std::span<const std::uint8_t> f
     d.payload = frame.subspan(1 + kDatagramHeaderSize);
     // The payload is the whole datagram, or its head when the datagram was longer.
     const bool sound = d.payload.size() > kRelayedPayloadMax ? false
-                       : d.length > kRelayedPayloadMax     ? d.payload.size() == kRelayedPayloadMax
-                                                           : d.payload.size() == d.length;
+                       : d.length > kRelayedPayloadMax       ? d.payload.size() == kRelayedPayloadMax
+                                                             : d.payload.size() == d.length;
     if (!sound)
         return std::nullopt;
     return d;

@@ -51,7 +51,8 @@ std::size_t WriteDatagramFrame(const RelayedDatagram& datagram, std::span<std::u
 // frame.
 std::optional<std::vector<bool>> ReadReadyFrame(std::span<const std::uint8_t> frame, std::size_t count);
 std::optional<std::string> ReadRefusedFrame(std::span<const std::uint8_t> frame);
-std::optional<std::vector<ProbeAnswer>> ReadProbedFrame(std::span<const std::uint8_t> frame, std::size_t count);
+std::optional<std::vector<ProbeAnswer>> ReadProbedFrame(std::span<const std::uint8_t> frame,
+                                                        std::size_t count);
 std::optional<RelayedDatagram> ReadDatagramFrame(std::span<const std::uint8_t> frame);
 
 } // namespace recvhelper

@@ -43,8 +43,8 @@ std::vector<std::string_view> Fields(std::string_view line) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t space = line.find(' ', start);
-        fields.push_back(line.substr(start, space == std::string_view::npos ? std::string_view::npos
-                                                                            : space - start));
+        fields.push_back(
+            line.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
         if (space == std::string_view::npos)
             return fields;
         start = space + 1;

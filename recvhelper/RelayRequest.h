@@ -18,9 +18,9 @@ namespace recvhelper {
 struct RelayRequest {
     enum class Kind { Relay, Probe };
     Kind kind = Kind::Relay;
-    std::vector<unsigned> ifindexes; // Relay: one per descriptor, in order
-    unsigned ifindex = 0;            // Probe
-    unsigned waitMs = 0;             // Probe
+    std::vector<unsigned> ifindexes;      // Relay: one per descriptor, in order
+    unsigned ifindex = 0;                 // Probe
+    unsigned waitMs = 0;                  // Probe
     std::vector<std::uint32_t> addresses; // Probe, network byte order
 };
 

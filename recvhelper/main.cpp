@@ -112,7 +112,8 @@ void ConfineOrEnd() {
                     break;
                 if (static_cast<std::size_t>(n) > packet.size())
                     continue;
-                const auto d = net::ParsePacketDatagram(std::span<const std::uint8_t>(packet.data(), static_cast<std::size_t>(n)));
+                const auto d = net::ParsePacketDatagram(
+                    std::span<const std::uint8_t>(packet.data(), static_cast<std::size_t>(n)));
                 if (!d)
                     continue;
                 recvhelper::RelayedDatagram relayed;
@@ -131,7 +132,8 @@ void ConfineOrEnd() {
     }
 }
 
-[[noreturn]] void ServeRelay(int answerFd, const recvhelper::RelayRequest& request, const std::vector<int>& lent) {
+[[noreturn]] void ServeRelay(int answerFd, const recvhelper::RelayRequest& request,
+                             const std::vector<int>& lent) {
     if (lent.size() != request.ifindexes.size())
         Refuse(answerFd, "the request names " + std::to_string(request.ifindexes.size()) + " sockets, " +
                              std::to_string(lent.size()) + " came");
@@ -162,7 +164,8 @@ void ConfineOrEnd() {
     Relay(answerFd, opened);
 }
 
-[[noreturn]] void ServeProbe(int answerFd, const recvhelper::RelayRequest& request, const std::vector<int>& lent) {
+[[noreturn]] void ServeProbe(int answerFd, const recvhelper::RelayRequest& request,
+                             const std::vector<int>& lent) {
     if (!lent.empty())
         Refuse(answerFd, "a probe request takes no descriptors");
     std::string error;
@@ -173,7 +176,8 @@ void ConfineOrEnd() {
         Refuse(answerFd, "interface " + facts->name + " has no Ethernet address");
     for (const std::uint32_t address : request.addresses)
         if (!recvhelper::InsideNetworks(*facts, address))
-            Refuse(answerFd, "an address to probe is not a host address inside the networks of " + facts->name);
+            Refuse(answerFd,
+                   "an address to probe is not a host address inside the networks of " + facts->name);
     const int fd = recvhelper::OpenArpSocket(request.ifindex);
     if (fd < 0) {
         Say("cannot open an ARP socket on " + facts->name);
@@ -197,7 +201,8 @@ int main(int argc, char** argv) {
     int answerFd = -1;
     const std::string_view fdText = argc == 2 ? std::string_view(argv[1]) : std::string_view();
     const auto [end, error] = std::from_chars(fdText.data(), fdText.data() + fdText.size(), answerFd);
-    if (argc != 2 || fdText.empty() || error != std::errc() || end != fdText.data() + fdText.size() || answerFd < 0) {
+    if (argc != 2 || fdText.empty() || error != std::errc() || end != fdText.data() + fdText.size() ||
+        answerFd < 0) {
         std::fputs("usage: tavlin-recv-helper FD (a Unix socket of type SOCK_SEQPACKET; the request comes "
                    "on it)\n",
                    stderr);
