@@ -1,5 +1,6 @@
 // tavlin-scan site's side of a large site: 60,000 retained camera messages taken in, then the report
-// and the text built from them. The broker's delivery is not in it (see doc/benchmarks.md for the lab figures).
+// and the text built from them. The broker's delivery is not in it (doc/benchmarks.md has the lab
+// figures).
 #include <string>
 #include <vector>
 
