@@ -157,8 +157,8 @@ bool MqttClient::Publish(const std::string& topic, std::string_view payload, boo
                              payload.data(), kQos, retain) == MOSQ_ERR_SUCCESS;
 }
 
-bool MqttClient::Subscribe(const std::string& pattern) {
-    return mosquitto_subscribe(m_client, nullptr, pattern.c_str(), kQos) == MOSQ_ERR_SUCCESS;
+bool MqttClient::Subscribe(const std::string& pattern, int qos) {
+    return mosquitto_subscribe(m_client, nullptr, pattern.c_str(), qos) == MOSQ_ERR_SUCCESS;
 }
 
 void MqttClient::Disconnect() {

@@ -59,7 +59,10 @@ class MqttClient {
 
     // Queues a message; false when the library refused it (not connected, too long).
     bool Publish(const std::string& topic, std::string_view payload, bool retain);
-    bool Subscribe(const std::string& pattern);
+    // QoS 1 holds the broker to the client's in-flight window and queue (mosquitto's default queue
+    // is 1,000 messages, and it drops the rest), so a reader of many retained messages subscribes
+    // with QoS 0: the broker then writes them all out at once.
+    bool Subscribe(const std::string& pattern, int qos = 1);
     // Sends DISCONNECT (the broker then publishes no will) and waits for the network thread to end.
     void Disconnect();
 
