@@ -175,7 +175,7 @@ TEST_F(BrokerLab, SiteWatchPrintsALinePerChange) {
                                 output);
     const int agent = StartAgent({"--broker", std::string("mqtt://") + kBrokerAddress});
 
-    const auto appeared = lab::Lab::WaitForLines(output, "\"appeared\"", 3, 15s);
+    const auto appeared = lab::Lab::WaitForLines(output, "\"event\":\"appeared\"", 3, 15s);
     ASSERT_EQ(appeared.size(), 3u) << ReadAll(output) << ReadAll(agentLog);
     std::set<std::string> what;
     for (const std::string& line : appeared) {
@@ -189,14 +189,14 @@ TEST_F(BrokerLab, SiteWatchPrintsALinePerChange) {
     // The MO_I camera goes away: it disappears after the misses.
     lab.Stop(sim.pid);
     StartCameras(false);
-    const auto gone = lab::Lab::WaitForLine(output, "\"disappeared\"", 15s);
+    const auto gone = lab::Lab::WaitForLine(output, "\"event\":\"disappeared\"", 15s);
     ASSERT_TRUE(gone.has_value()) << ReadAll(output);
     EXPECT_EQ(Json::parse(*gone)["camera"]["id"], "moi:AGT2") << *gone;
 
     // Killed: the will makes it offline, since the moment the watch saw it.
     ASSERT_EQ(::kill(agent, SIGKILL), 0);
     lab.WaitExit(agent, 5s);
-    const auto offline = lab::Lab::WaitForLine(output, "\"offline\"", 15s);
+    const auto offline = lab::Lab::WaitForLine(output, "\"event\":\"offline\"", 15s);
     ASSERT_TRUE(offline.has_value()) << ReadAll(output);
     const Json event = Json::parse(*offline);
     EXPECT_EQ(event["agent"]["agent"], "pc1");
@@ -206,8 +206,8 @@ TEST_F(BrokerLab, SiteWatchPrintsALinePerChange) {
 
     EXPECT_EQ(lab.Stop(watch), 0) << "SIGTERM ends the watch cleanly";
     // Each thing told once: a heartbeat is no change.
-    EXPECT_EQ(lab::Lab::WaitForLines(output, "\"appeared\"", 4, 0ms).size(), 3u) << ReadAll(output);
-    EXPECT_EQ(lab::Lab::WaitForLines(output, "\"changed\"", 1, 0ms).size(), 0u) << ReadAll(output);
+    EXPECT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"appeared\"", 4, 0ms).size(), 3u) << ReadAll(output);
+    EXPECT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"changed\"", 1, 0ms).size(), 0u) << ReadAll(output);
 }
 
 TEST_F(BrokerLab, BrokerAwayAgentKeepsSearchingAndRefillsIt) {
