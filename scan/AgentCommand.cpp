@@ -214,6 +214,8 @@ int RunAgent(const AgentOptions& options, std::istream& in, std::ostream& err) {
         const Json diagnosis = SlotDiagnosis(discovery);
         status["interfaces"] = Interfaces(diagnosis["slots"]);
         status["cameras"] = seen.size();
+        // Missed cameras stay until withdrawn: a site compares this with the camera messages it got.
+        status["camera_topics"] = ledger.Identities().size();
         status["last_search"] = Rfc3339(std::chrono::system_clock::now());
         for (const auto& [key, value] : diagnosis.items())
             status[key] = value;

@@ -1,6 +1,7 @@
 #include "scan/SiteView.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <set>
 
@@ -188,6 +189,10 @@ void SiteView::TakeStatus(const std::string& name, std::string_view payload, std
     const char* sinceKey = state == kOnline ? "online_since" : "since";
     Agent agent{std::move(state), Field(status, "version"), Field(status, sinceKey),
                 Field(status, "last_search"), RepliesDropped(status)};
+    const auto topics = status.find("camera_topics");
+    if (topics != status.end() && topics->is_number_unsigned())
+        agent.cameraTopics =
+            static_cast<long long>(std::min<std::uint64_t>(topics->get<std::uint64_t>(), kMaxCameras * 2));
     if (known != m_agents.end()) {
         const Agent& before = known->second;
         // The last will is written when the agent connects, so it carries no time: the time a state
@@ -250,6 +255,7 @@ Json SiteView::AgentObject(const std::string& name, const Agent& agent, std::siz
             {"version", agent.version},
             {"last_search", TextOrNull(agent.lastSearch)},
             {"cameras", cameras},
+            {"camera_topics", agent.cameraTopics < 0 ? Json(nullptr) : Json(agent.cameraTopics)},
             {"replies_dropped", agent.repliesDropped}};
 }
 
@@ -275,12 +281,22 @@ Json SiteView::Findings() const {
                                    {"interface", s.interfaceName}});
     }
     Json dropped = Json::array();
-    for (const auto& [name, agent] : m_agents)
+    Json incomplete = Json::array();
+    const auto tallies = Tallies();
+    for (const auto& [name, agent] : m_agents) {
         if (agent.repliesDropped)
             dropped.push_back(name);
+        const auto tally = tallies.find(name);
+        const std::size_t received = tally == tallies.end() ? 0 : tally->second.cameras;
+        // Beyond the cap the count of skipped messages tells why fewer are here.
+        if (m_skipped.overCap == 0 && agent.cameraTopics > static_cast<long long>(received))
+            incomplete.push_back(
+                {{"agent", name}, {"camera_topics", agent.cameraTopics}, {"received", received}});
+    }
     return {{"seen_by_several_agents", std::move(several)},
             {"outside_subnet", std::move(outside)},
-            {"replies_dropped", std::move(dropped)}};
+            {"replies_dropped", std::move(dropped)},
+            {"incomplete", std::move(incomplete)}};
 }
 
 Json SiteView::Agents() const {
@@ -365,6 +381,12 @@ std::string SiteView::Text() const {
     for (const Json& agent : findings["replies_dropped"])
         text += "Replies dropped by a reverse-path filter or firewall at agent " +
                 host::ShownText(agent.get<std::string>()) + " (tavlin-scan explain there)\n";
+    for (const Json& agent : findings["incomplete"])
+        text += "Incomplete: " + std::to_string(agent["received"].get<std::size_t>()) + " of the " +
+                std::to_string(agent["camera_topics"].get<long long>()) + " camera messages agent " +
+                host::ShownText(agent["agent"].get<std::string>()) +
+                " keeps arrived (a broker drops what a subscriber's queue cannot hold: raise mosquitto's "
+                "max_queued_messages, or a longer --wait)\n";
     if (!(m_skipped == Skipped{}))
         text += "Skipped messages: " + SkippedObject().dump() + "\n";
     return text;

@@ -31,7 +31,8 @@ class SiteView {
     void Take(std::string_view topic, std::string_view payload, std::string_view now = {});
 
     // cameras (each with the agents that see it), agents (with their state), findings
-    // (seen_by_several_agents, outside_subnet, replies_dropped) and skipped (the counts).
+    // (seen_by_several_agents, outside_subnet, replies_dropped, incomplete: agents of which fewer
+    // camera messages arrived than they keep) and skipped (the counts).
     nlohmann::ordered_json Report() const;
     // Report as JSON text (JsonDump with indent), written camera by camera so that a large site never
     // exists twice in memory.
@@ -59,6 +60,7 @@ class SiteView {
     struct Agent {
         std::string state, version, since, lastSearch;
         bool repliesDropped = false;
+        long long cameraTopics = -1; // camera messages it keeps on the broker, -1 when it did not say
         // What a watcher is told of: everything but the heartbeat's time.
         bool SameFacts(const Agent& other) const;
     };

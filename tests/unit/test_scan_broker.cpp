@@ -247,6 +247,20 @@ TEST_F(SiteViewTest, OfflineSinceWhenKnownAndLastSeen) {
     EXPECT_NE(csv.find(",,,,,,a1,,,,,offline,T5,T2\r\n"), std::string::npos) << csv;
 }
 
+// A broker that dropped messages (its queue for one subscriber full) shows as fewer camera messages
+// than the agent says it keeps.
+TEST_F(SiteViewTest, FewerCamerasThanTheAgentKeepsIsAFinding) {
+    view.Take("tavlin/s/a1/status", Json{{"state", "online"}, {"camera_topics", 2}}.dump());
+    view.Take("tavlin/s/a2/status", Json{{"state", "online"}, {"camera_topics", -5}}.dump());
+    view.Take("tavlin/s/a1/cameras/dh:P", Camera("10.0.0.5"));
+    EXPECT_EQ(Report()["findings"]["incomplete"],
+              Json::array({Json{{"agent", "a1"}, {"camera_topics", 2}, {"received", 1}}}));
+    EXPECT_NE(view.Text().find("Incomplete: 1 of the 2 camera messages agent a1 keeps arrived"),
+              std::string::npos);
+    view.Take("tavlin/s/a1/cameras/dh:Q", Camera("10.0.0.6"));
+    EXPECT_TRUE(Report()["findings"]["incomplete"].empty());
+}
+
 TEST_F(SiteViewTest, EventsTellWhatChangedOnce) {
     using Step = std::function<void(scan::SiteView&)>;
     const auto status = [](const char* state, const char* lastSearch) {
