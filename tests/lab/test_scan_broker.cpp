@@ -161,6 +161,9 @@ TEST_F(BrokerLab, AgentPublishesSiteListsRemovalAndLastWill) {
     ASSERT_EQ(report["agents"].size(), 1u) << report.dump(2);
     EXPECT_EQ(report["agents"][0]["state"], "offline");
     EXPECT_EQ(Cameras(report), 1u);
+    // The will carries no time; the camera it left says when the agent was last seen.
+    EXPECT_EQ(report["agents"][0]["last_seen"], report["cameras"][0]["seen_by"][0]["last_seen"])
+        << report.dump(2);
 }
 
 // site --watch stays subscribed and prints a line per camera or agent that appears, disappears or goes
@@ -204,10 +207,27 @@ TEST_F(BrokerLab, SiteWatchPrintsALinePerChange) {
     EXPECT_TRUE(event["agent"]["since"].is_string()) << *offline;
     EXPECT_TRUE(event["agent"]["last_search"].is_string()) << *offline;
 
+    // Stopped cleanly: it says itself since when it is offline.
+    const int second = StartAgent({"--broker", std::string("mqtt://") + kBrokerAddress}, "pc2");
+    ASSERT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"appeared\"", 4, 15s).size(), 4u) << ReadAll(output);
+    EXPECT_EQ(lab.Stop(second), 0);
+    const auto stopped = lab::Lab::WaitForLines(output, "\"event\":\"offline\"", 2, 15s);
+    ASSERT_EQ(stopped.size(), 2u) << ReadAll(output);
+    EXPECT_EQ(Json::parse(stopped[1])["agent"]["agent"], "pc2");
+    // A site that never saw it online reads the time from the agent's own last message.
+    const Json report = SiteUntil({"--broker", std::string("mqtt://") + kBrokerAddress},
+                                  [](const Json& r) { return r["agents"].size() == 2; });
+    ASSERT_EQ(report["agents"].size(), 2u) << report.dump(2);
+    EXPECT_TRUE(report["agents"][0]["since"].is_null()) << report.dump(2);
+    EXPECT_TRUE(report["agents"][1]["since"].is_string()) << report.dump(2);
+
     EXPECT_EQ(lab.Stop(watch), 0) << "SIGTERM ends the watch cleanly";
     // Each thing told once: a heartbeat is no change.
-    EXPECT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"appeared\"", 4, 0ms).size(), 3u) << ReadAll(output);
-    EXPECT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"changed\"", 1, 0ms).size(), 0u) << ReadAll(output);
+    EXPECT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"appeared\"", 5, 0ms).size(), 4u) << ReadAll(output);
+    for (const std::string& line : lab::Lab::ReadLines(output))
+        EXPECT_FALSE(line.find("\"event\":\"changed\"") != std::string::npos &&
+                     Json::parse(line).contains("agent"))
+            << line;
 }
 
 TEST_F(BrokerLab, BrokerAwayAgentKeepsSearchingAndRefillsIt) {
