@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -63,7 +64,7 @@ std::string Segment(int n) {
 // One camsim file: N cameras of segment n, on its /16 from .1.1 upwards, P2P identifiers unique to
 // the segment.
 std::string CameraFile(lab::Lab& lab, int n, int cameras) {
-    const std::string path = lab.Dir() + "/cameras-" + std::to_string(n) + ".txt";
+    std::string path = lab.Dir() + "/cameras-" + std::to_string(n) + ".txt";
     std::ofstream file(path);
     constexpr int kHostsPerBlock = 250;
     for (int i = 0; i < cameras; ++i)
@@ -215,5 +216,10 @@ int main(int argc, char** argv) {
                      kMostCameras);
         return 2;
     }
-    return Run(o);
+    try {
+        return Run(o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_site_lab: %s\n", e.what());
+        return 1;
+    }
 }

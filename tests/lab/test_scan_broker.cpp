@@ -376,7 +376,7 @@ TEST_F(BrokerLab, HostileBrokerContentIsBoundedAndCounted) {
     constexpr std::size_t kFlood = 100000;
     constexpr std::size_t kMalformed = 10;
     constexpr std::size_t kOversized = 3;
-    constexpr long kMostKilobytes = 256 * 1024; // the site process's peak resident memory
+    constexpr long kMostKilobytes = 256L * 1024; // the site process's peak resident memory
     // mosquitto drops what one subscriber's queue cannot hold (1,000 messages by default), retained
     // messages too: a broker for a large site is told to queue without limit.
     StartBroker(1883, "allow_anonymous true\nmax_queued_messages 0\n");
