@@ -1,6 +1,7 @@
 // tavlin-scan site's side of a large site: 60,000 retained camera messages taken in, then the report
-// and the text built from them. The broker's delivery is not in it (doc/benchmarks.md has the lab
-// figures).
+// and the text and the JSON built from them. The broker's delivery is not in it (doc/benchmarks.md
+// has the lab figures).
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ void BM_Site60000Cameras(benchmark::State& state) {
         for (const auto& [topic, payload] : messages)
             view.Take(topic, payload);
         benchmark::DoNotOptimize(view.Text());
+        std::ofstream null("/dev/null");
+        view.WriteJson(null, 2);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -149,8 +149,11 @@ int RunAgent(const AgentOptions& options, std::istream& in, std::ostream& err) {
         return kExitNoInterface;
 
     const std::string topic = AgentTopic(options.site, agent);
-    Json status{{"state", "online"}, {"version", TAVLIN_VERSION},     {"site", options.site},
-                {"agent", agent},    {"every", options.everySeconds}, {"last_search", nullptr}};
+    Json status{{"state", "online"},     {"version", TAVLIN_VERSION},     {"site", options.site},
+                {"agent", agent},        {"every", options.everySeconds}, {"online_since", nullptr},
+                {"last_search", nullptr}};
+    // The will is fixed when the agent connects, so it carries no time: a site that saw the agent
+    // online says since when it is offline, one that did not says when it was last seen.
     Json will{{"state", "offline"}, {"version", TAVLIN_VERSION}, {"site", options.site}, {"agent", agent}};
     MqttClient client(broker, "tavlin-" + options.site + "-" + agent, {topic + "/status", JsonDump(will)},
                       kKeepAliveSeconds);
@@ -183,6 +186,7 @@ int RunAgent(const AgentOptions& options, std::istream& in, std::ostream& err) {
             if (outageSaid)
                 err << "tavlin-scan: agent: broker " << BrokerText(broker) << " reached again\n";
             outageSaid = false;
+            status["online_since"] = Rfc3339(std::chrono::system_clock::now());
             publishAll();
         } else if (!client.Connected() && !outageSaid) {
             err << "tavlin-scan: agent: broker " << BrokerText(broker)
@@ -210,6 +214,8 @@ int RunAgent(const AgentOptions& options, std::istream& in, std::ostream& err) {
         const Json diagnosis = SlotDiagnosis(discovery);
         status["interfaces"] = Interfaces(diagnosis["slots"]);
         status["cameras"] = seen.size();
+        // Missed cameras stay until withdrawn: a site compares this with the camera messages it got.
+        status["camera_topics"] = ledger.Identities().size();
         status["last_search"] = Rfc3339(std::chrono::system_clock::now());
         for (const auto& [key, value] : diagnosis.items())
             status[key] = value;
@@ -241,8 +247,12 @@ int RunAgent(const AgentOptions& options, std::istream& in, std::ostream& err) {
         return kExitRefused;
     }
     // Stopped on purpose: the broker publishes no will after a clean disconnect, so say it here.
-    if (client.Connected())
-        publisher.Status(will);
+    if (client.Connected()) {
+        Json stopped = will;
+        stopped["since"] = Rfc3339(std::chrono::system_clock::now());
+        stopped["last_search"] = status["last_search"];
+        publisher.Status(stopped);
+    }
     client.Disconnect();
     return kExitOk;
 }

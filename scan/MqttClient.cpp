@@ -18,8 +18,12 @@ constexpr unsigned kFirstRetrySeconds = 1;
 constexpr unsigned kLastRetrySeconds = 60;
 constexpr int kLoopMilliseconds = 100;
 constexpr auto kStep = std::chrono::milliseconds(kLoopMilliseconds);
-// How long a clean stop may take to send what is queued and the DISCONNECT.
+// How long a clean stop may take to send what is queued and the DISCONNECT. DISCONNECT waits for the
+// acknowledgements of what was published, up to kAcknowledgeTime: a connection closed before the
+// broker answered a message can end, on the broker's side, as if the client had vanished, and then
+// its last will replaces what the client said last.
 constexpr auto kDrainTime = std::chrono::seconds(2);
+constexpr auto kAcknowledgeTime = std::chrono::milliseconds(1500);
 constexpr const char* kSystemCertificates = "/etc/ssl/certs";
 
 // libmosquitto is initialised once per process and never cleaned up while a client may live.
@@ -78,6 +82,7 @@ std::string MqttClient::Start() {
     mosquitto_connect_callback_set(m_client, &MqttClient::OnConnect);
     mosquitto_disconnect_callback_set(m_client, &MqttClient::OnDisconnect);
     mosquitto_message_callback_set(m_client, &MqttClient::OnMessageArrived);
+    mosquitto_publish_callback_set(m_client, &MqttClient::OnPublished);
     mosquitto_threaded_set(m_client, true);
     if (!m_will.topic.empty() &&
         mosquitto_will_set(m_client, m_will.topic.c_str(), static_cast<int>(m_will.payload.size()),
@@ -105,18 +110,24 @@ void MqttClient::Run() {
     bool first = true;
     auto nextAttempt = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point drainEnd{};
+    bool disconnectSent = false;
     const auto retryLater = [&] {
         const unsigned seconds = m_retrySeconds.load();
         nextAttempt = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         m_retrySeconds.store(std::min(seconds * 2, kLastRetrySeconds));
     };
     while (true) {
-        if (m_stopping.load() && drainEnd == std::chrono::steady_clock::time_point{}) {
+        if (m_stopping.load() && !disconnectSent) {
             // Nothing to send where the broker never accepted the connection.
             if (!open || !m_connected.load())
                 break;
-            mosquitto_disconnect(m_client);
-            drainEnd = std::chrono::steady_clock::now() + kDrainTime;
+            const auto now = std::chrono::steady_clock::now();
+            if (drainEnd == std::chrono::steady_clock::time_point{})
+                drainEnd = now + kDrainTime;
+            if (m_unacknowledged.load() <= 0 || now > drainEnd - kDrainTime + kAcknowledgeTime) {
+                mosquitto_disconnect(m_client);
+                disconnectSent = true;
+            }
         }
         if (drainEnd != std::chrono::steady_clock::time_point{} &&
             std::chrono::steady_clock::now() > drainEnd)
@@ -153,12 +164,17 @@ std::string MqttClient::RefusalText(int code) {
 }
 
 bool MqttClient::Publish(const std::string& topic, std::string_view payload, bool retain) {
-    return mosquitto_publish(m_client, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                             payload.data(), kQos, retain) == MOSQ_ERR_SUCCESS;
+    // Counted before it is queued: the acknowledgement may come before mosquitto_publish returns.
+    m_unacknowledged.fetch_add(1);
+    if (mosquitto_publish(m_client, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
+                          kQos, retain) == MOSQ_ERR_SUCCESS)
+        return true;
+    m_unacknowledged.fetch_sub(1);
+    return false;
 }
 
-bool MqttClient::Subscribe(const std::string& pattern) {
-    return mosquitto_subscribe(m_client, nullptr, pattern.c_str(), kQos) == MOSQ_ERR_SUCCESS;
+bool MqttClient::Subscribe(const std::string& pattern, int qos) {
+    return mosquitto_subscribe(m_client, nullptr, pattern.c_str(), qos) == MOSQ_ERR_SUCCESS;
 }
 
 void MqttClient::Disconnect() {
@@ -179,6 +195,10 @@ void MqttClient::OnConnect(mosquitto*, void* self, int code) {
     } else {
         client->m_refusal.store(code);
     }
+}
+
+void MqttClient::OnPublished(mosquitto*, void* self, int) {
+    static_cast<MqttClient*>(self)->m_unacknowledged.fetch_sub(1);
 }
 
 void MqttClient::OnDisconnect(mosquitto*, void* self, int) {

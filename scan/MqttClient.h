@@ -59,14 +59,19 @@ class MqttClient {
 
     // Queues a message; false when the library refused it (not connected, too long).
     bool Publish(const std::string& topic, std::string_view payload, bool retain);
-    bool Subscribe(const std::string& pattern);
-    // Sends DISCONNECT (the broker then publishes no will) and waits for the network thread to end.
+    // QoS 1 holds the broker to the client's in-flight window and queue (mosquitto's default queue
+    // is 1,000 messages, and it drops the rest), so a reader of many retained messages subscribes
+    // with QoS 0: the broker then writes them all out at once.
+    bool Subscribe(const std::string& pattern, int qos = 1);
+    // Sends DISCONNECT (the broker then publishes no will) once the broker acknowledged what was
+    // published, and waits for the network thread to end.
     void Disconnect();
 
   private:
     static void OnConnect(mosquitto*, void* self, int code);
     static void OnDisconnect(mosquitto*, void* self, int code);
     static void OnMessageArrived(mosquitto*, void* self, const mosquitto_message* message);
+    static void OnPublished(mosquitto*, void* self, int mid);
     void Run();
 
     BrokerOptions m_options;
@@ -80,6 +85,8 @@ class MqttClient {
     std::atomic<unsigned> m_connections{0};
     std::atomic<int> m_refusal{0};
     std::atomic<unsigned> m_retrySeconds{1};
+    // Messages sent and not yet acknowledged by the broker (QoS 1): a clean stop waits for them.
+    std::atomic<long> m_unacknowledged{0};
 };
 
 } // namespace scan

@@ -1,9 +1,13 @@
 #include "scan/SiteView.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <ostream>
+#include <set>
 
 #include "platform/host/ShownText.h"
 #include "scan/CsvText.h"
+#include "scan/JsonOutput.h"
 #include "scan/TextTable.h"
 #include "scan/TopicLevel.h"
 
@@ -59,9 +63,38 @@ bool RepliesDropped(const Json& status) {
 
 } // namespace
 
+namespace {
+
+constexpr std::string_view kOnline = "online";
+constexpr std::string_view kOffline = "offline";
+
+Json TextOrNull(const std::string& text) {
+    return text.empty() ? Json(nullptr) : Json(text);
+}
+
+// A JSON text dumped with an indent, its lines after the first moved right by prefix: a value
+// dumped alone reads as it would inside a document dumped whole.
+std::string Indented(const std::string& text, const std::string& prefix) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        out += c;
+        if (c == '\n')
+            out += prefix;
+    }
+    return out;
+}
+
+} // namespace
+
 SiteView::SiteView(std::string site) : m_site(std::move(site)) {}
 
-void SiteView::Take(std::string_view topic, std::string_view payload) {
+bool SiteView::Agent::SameFacts(const Agent& other) const {
+    return state == other.state && version == other.version && since == other.since &&
+           repliesDropped == other.repliesDropped;
+}
+
+void SiteView::Take(std::string_view topic, std::string_view payload, std::string_view now) {
     const std::vector<std::string_view> levels = Levels(topic);
     const bool status = levels.size() == 4 && levels[3] == kStatus;
     const bool camera = levels.size() == 5 && levels[3] == kCameras;
@@ -79,19 +112,32 @@ void SiteView::Take(std::string_view topic, std::string_view payload) {
     if (camera)
         TakeCamera(agent, std::string(levels[4]), payload);
     else
-        TakeStatus(agent, payload);
+        TakeStatus(agent, payload, now);
+}
+
+void SiteView::TouchCamera(const std::string& id, bool existed) {
+    m_touchedCameras.try_emplace(id, CameraTouch{existed, {}});
 }
 
 void SiteView::TakeCamera(const std::string& agent, const std::string& id, std::string_view payload) {
     const auto known = m_cameras.find(id);
     const bool held = known != m_cameras.end() && known->second.count(agent) != 0;
     if (payload.empty()) {
-        if (held) {
+        if (!held)
+            return;
+        TouchCamera(id, true);
+        --m_cameraMessages;
+        if (known->second.size() > 1) {
             known->second.erase(agent);
-            --m_cameraMessages;
-            if (known->second.empty())
-                m_cameras.erase(known);
+            return;
         }
+        // Gone from the site: a watcher is told what it was; one that never heard of it, nothing.
+        auto touch = m_touchedCameras.find(id);
+        if (touch->second.existed)
+            touch->second.gone = CameraObject(id, known->second);
+        else
+            m_touchedCameras.erase(touch);
+        m_cameras.erase(known);
         return;
     }
     const Json message = Json::parse(payload, nullptr, false);
@@ -108,14 +154,26 @@ void SiteView::TakeCamera(const std::string& agent, const std::string& id, std::
                       Field(message, "p2p_id"),    Field(message, "label"),
                       Field(message, "interface"), Field(message, "interface_address"),
                       Field(message, "last_seen"), Flag(message, "subnet_match", true)};
-    if (!held)
-        ++m_cameraMessages;
-    m_cameras[id][agent] = std::move(sighting);
+    if (held) {
+        Sighting& kept = known->second.find(agent)->second;
+        if (kept == sighting)
+            return;
+        TouchCamera(id, true);
+        kept = std::move(sighting);
+        return;
+    }
+    TouchCamera(id, known != m_cameras.end());
+    ++m_cameraMessages;
+    m_cameras[id].emplace(agent, std::move(sighting));
 }
 
-void SiteView::TakeStatus(const std::string& agent, std::string_view payload) {
+void SiteView::TakeStatus(const std::string& name, std::string_view payload, std::string_view now) {
+    const auto known = m_agents.find(name);
     if (payload.empty()) {
-        m_agents.erase(agent);
+        if (known != m_agents.end()) {
+            m_touchedAgents.try_emplace(name, known->second);
+            m_agents.erase(known);
+        }
         return;
     }
     const Json status = Json::parse(payload, nullptr, false);
@@ -123,93 +181,196 @@ void SiteView::TakeStatus(const std::string& agent, std::string_view payload) {
         ++m_skipped.malformed;
         return;
     }
-    if (m_agents.count(agent) == 0 && m_agents.size() >= kMaxAgents) {
+    if (known == m_agents.end() && m_agents.size() >= kMaxAgents) {
         ++m_skipped.overCap;
         return;
     }
-    m_agents[agent] = {Field(status, "state"), Field(status, "version"), Field(status, "last_search"),
-                       RepliesDropped(status)};
+    std::string state = Field(status, "state");
+    const char* sinceKey = state == kOnline ? "online_since" : "since";
+    Agent agent{std::move(state), Field(status, "version"), Field(status, sinceKey),
+                Field(status, "last_search"), RepliesDropped(status)};
+    const auto topics = status.find("camera_topics");
+    if (topics != status.end() && topics->is_number_unsigned())
+        agent.cameraTopics =
+            static_cast<long long>(std::min<std::uint64_t>(topics->get<std::uint64_t>(), kMaxCameras * 2));
+    if (known != m_agents.end()) {
+        const Agent& before = known->second;
+        // The last will is written when the agent connects, so it carries no time: the time a state
+        // began stays as long as the state does, and an agent this view saw online went offline now.
+        if (agent.since.empty() && before.state == agent.state)
+            agent.since = before.since;
+        else if (agent.since.empty() && before.state == kOnline && agent.state == kOffline)
+            agent.since = std::string(now.substr(0, kMaxTextBytes));
+        if (agent.lastSearch.empty())
+            agent.lastSearch = before.lastSearch;
+        if (!before.SameFacts(agent))
+            m_touchedAgents.try_emplace(name, before);
+        known->second = std::move(agent);
+        return;
+    }
+    m_touchedAgents.try_emplace(name, std::nullopt);
+    m_agents.emplace(name, std::move(agent));
 }
 
-nlohmann::ordered_json SiteView::Report() const {
-    Json cameras = Json::array();
+Json SiteView::CameraObject(const std::string& id, const Sightings& sightings) const {
+    // The camera's own fields from the agent that saw it last.
+    const Sighting& latest =
+        std::max_element(sightings.begin(), sightings.end(), [](const auto& a, const auto& b) {
+            return a.second.lastSeen < b.second.lastSeen;
+        })->second;
+    Json seenBy = Json::array();
+    for (const auto& [agent, s] : sightings)
+        seenBy.push_back({{"agent", agent},
+                          {"interface", s.interfaceName},
+                          {"interface_address", s.interfaceAddress},
+                          {"subnet_match", s.subnetMatch},
+                          {"last_seen", s.lastSeen}});
+    return {{"id", id},
+            {"protocol", latest.protocol},
+            {"label", latest.label},
+            {"name", latest.name},
+            {"ip", latest.ip},
+            {"p2p_id", latest.p2pId},
+            {"seen_by", std::move(seenBy)}};
+}
+
+std::map<std::string, SiteView::AgentTally> SiteView::Tallies() const {
+    std::map<std::string, AgentTally> tallies;
+    for (const auto& [id, sightings] : m_cameras)
+        for (const auto& [agent, s] : sightings) {
+            AgentTally& tally = tallies[agent];
+            ++tally.cameras;
+            tally.newest = std::max(tally.newest, s.lastSeen);
+        }
+    return tallies;
+}
+
+Json SiteView::AgentObject(const std::string& name, const Agent& agent, std::size_t cameras,
+                           const std::string& newest) const {
+    // Last seen: its last search, or, where the last will hides it, the newest camera it told of.
+    return {{"agent", name},
+            {"state", agent.state},
+            {"since", TextOrNull(agent.since)},
+            {"last_seen", TextOrNull(std::max(agent.lastSearch, newest))},
+            {"version", agent.version},
+            {"last_search", TextOrNull(agent.lastSearch)},
+            {"cameras", cameras},
+            {"camera_topics", agent.cameraTopics < 0 ? Json(nullptr) : Json(agent.cameraTopics)},
+            {"replies_dropped", agent.repliesDropped}};
+}
+
+Json SiteView::SkippedObject() const {
+    return {{"malformed", m_skipped.malformed},
+            {"oversized", m_skipped.oversized},
+            {"odd_topics", m_skipped.oddTopics},
+            {"over_cap", m_skipped.overCap}};
+}
+
+Json SiteView::Findings() const {
     Json several = Json::array();
     Json outside = Json::array();
-    std::map<std::string, std::size_t> perAgent;
     for (const auto& [id, sightings] : m_cameras) {
-        // The camera's own fields from the agent that saw it last.
-        const Sighting& latest =
-            std::max_element(sightings.begin(), sightings.end(), [](const auto& a, const auto& b) {
-                return a.second.lastSeen < b.second.lastSeen;
-            })->second;
-        Json seenBy = Json::array();
-        for (const auto& [agent, s] : sightings) {
-            ++perAgent[agent];
-            seenBy.push_back({{"agent", agent},
-                              {"interface", s.interfaceName},
-                              {"interface_address", s.interfaceAddress},
-                              {"subnet_match", s.subnetMatch},
-                              {"last_seen", s.lastSeen}});
+        if (sightings.size() > 1)
+            several.push_back(id);
+        for (const auto& [agent, s] : sightings)
             if (!s.subnetMatch)
                 outside.push_back({{"id", id},
                                    {"ip", s.ip},
                                    {"mask", s.mask},
                                    {"agent", agent},
                                    {"interface", s.interfaceName}});
-        }
-        if (sightings.size() > 1)
-            several.push_back(id);
-        cameras.push_back({{"id", id},
-                           {"protocol", latest.protocol},
-                           {"label", latest.label},
-                           {"name", latest.name},
-                           {"ip", latest.ip},
-                           {"p2p_id", latest.p2pId},
-                           {"seen_by", std::move(seenBy)}});
     }
-    Json agents = Json::array();
     Json dropped = Json::array();
+    Json incomplete = Json::array();
+    const auto tallies = Tallies();
     for (const auto& [name, agent] : m_agents) {
-        agents.push_back({{"agent", name},
-                          {"state", agent.state},
-                          {"version", agent.version},
-                          {"last_search", agent.lastSearch.empty() ? Json(nullptr) : Json(agent.lastSearch)},
-                          {"cameras", perAgent[name]},
-                          {"replies_dropped", agent.repliesDropped}});
         if (agent.repliesDropped)
             dropped.push_back(name);
+        const auto tally = tallies.find(name);
+        const std::size_t received = tally == tallies.end() ? 0 : tally->second.cameras;
+        // Beyond the cap the count of skipped messages tells why fewer are here.
+        if (m_skipped.overCap == 0 && agent.cameraTopics > static_cast<long long>(received))
+            incomplete.push_back(
+                {{"agent", name}, {"camera_topics", agent.cameraTopics}, {"received", received}});
     }
+    return {{"seen_by_several_agents", std::move(several)},
+            {"outside_subnet", std::move(outside)},
+            {"replies_dropped", std::move(dropped)},
+            {"incomplete", std::move(incomplete)}};
+}
+
+Json SiteView::Agents() const {
+    const auto tallies = Tallies();
+    Json agents = Json::array();
+    for (const auto& [name, agent] : m_agents) {
+        const auto tally = tallies.find(name);
+        agents.push_back(tally == tallies.end()
+                             ? AgentObject(name, agent, 0, {})
+                             : AgentObject(name, agent, tally->second.cameras, tally->second.newest));
+    }
+    return agents;
+}
+
+nlohmann::ordered_json SiteView::Report() const {
+    Json cameras = Json::array();
+    for (const auto& [id, sightings] : m_cameras)
+        cameras.push_back(CameraObject(id, sightings));
     return {{"site", m_site},
             {"cameras", std::move(cameras)},
-            {"agents", std::move(agents)},
-            {"findings",
-             {{"seen_by_several_agents", std::move(several)},
-              {"outside_subnet", std::move(outside)},
-              {"replies_dropped", std::move(dropped)}}},
-            {"skipped",
-             {{"malformed", m_skipped.malformed},
-              {"oversized", m_skipped.oversized},
-              {"odd_topics", m_skipped.oddTopics},
-              {"over_cap", m_skipped.overCap}}}};
+            {"agents", Agents()},
+            {"findings", Findings()},
+            {"skipped", SkippedObject()}};
+}
+
+void SiteView::WriteJson(std::ostream& out, int indent) const {
+    // The same text as JsonDump(Report(), indent), with one camera's objects in memory at a time.
+    const std::string pad(static_cast<std::size_t>(std::max(indent, 0)), ' ');
+    const std::string newline = indent >= 0 ? "\n" : "";
+    const std::string colon = indent >= 0 ? ": " : ":";
+    const auto member = [&](const char* key, const Json& value, bool last) {
+        out << newline << pad << JsonDump(key) << colon << Indented(JsonDump(value, indent), pad)
+            << (last ? "" : ",");
+    };
+    out << "{";
+    member("site", m_site, false);
+    out << newline << pad << "\"cameras\"" << colon << "[";
+    bool first = true;
+    for (const auto& [id, sightings] : m_cameras) {
+        out << (first ? "" : ",") << newline << pad << pad
+            << Indented(JsonDump(CameraObject(id, sightings), indent), pad + pad);
+        first = false;
+    }
+    out << (first ? "" : newline + pad) << "],";
+    member("agents", Agents(), false);
+    member("findings", Findings(), false);
+    member("skipped", SkippedObject(), true);
+    out << newline << "}";
 }
 
 std::string SiteView::Text() const {
-    const Json report = Report();
     std::vector<std::vector<std::string>> cameraRows{
         {"CAMERA", "DEVICE", "NAME", "ADDRESS", "AGENT", "INTERFACE", "LAST-SEEN"}};
-    for (const Json& camera : report["cameras"])
-        for (const Json& seen : camera["seen_by"])
-            cameraRows.push_back({camera["id"], camera["label"], camera["name"], camera["ip"], seen["agent"],
-                                  seen["interface"], seen["last_seen"]});
-    std::vector<std::vector<std::string>> agentRows{{"AGENT", "STATE", "VERSION", "LAST-SEARCH", "CAMERAS"}};
-    for (const Json& agent : report["agents"])
-        agentRows.push_back({agent["agent"], agent["state"], agent["version"],
-                             agent["last_search"].is_null() ? "-" : agent["last_search"].get<std::string>(),
+    for (const auto& [id, sightings] : m_cameras) {
+        const Json camera = CameraObject(id, sightings);
+        for (const auto& [agent, s] : sightings)
+            cameraRows.push_back(
+                {id, camera["label"], camera["name"], camera["ip"], agent, s.interfaceName, s.lastSeen});
+    }
+    const Json agents = Agents();
+    std::vector<std::vector<std::string>> agentRows{
+        {"AGENT", "STATE", "SINCE", "LAST-SEEN", "VERSION", "CAMERAS"}};
+    const auto orDash = [](const Json& text) {
+        return text.is_null() ? std::string("-") : text.get<std::string>();
+    };
+    for (const Json& agent : agents)
+        agentRows.push_back({agent["agent"], agent["state"], orDash(agent["since"]),
+                             orDash(agent["last_seen"]), agent["version"],
                              std::to_string(agent["cameras"].get<std::size_t>())});
-    std::string text = "Site " + host::ShownText(m_site) + ": " + std::to_string(report["cameras"].size()) +
-                       " camera(s), " + std::to_string(report["agents"].size()) + " agent(s)\n\n" +
+    std::string text = "Site " + host::ShownText(m_site) + ": " + std::to_string(m_cameras.size()) +
+                       " camera(s), " + std::to_string(m_agents.size()) + " agent(s)\n\n" +
                        FormatTable(cameraRows) + "\n" + FormatTable(agentRows);
-    const Json& findings = report["findings"];
+    cameraRows = {};
+    const Json findings = Findings();
     for (const Json& id : findings["seen_by_several_agents"])
         text += "Seen by several agents (one camera in two broadcast domains): " +
                 host::ShownText(id.get<std::string>()) + "\n";
@@ -220,35 +381,106 @@ std::string SiteView::Text() const {
     for (const Json& agent : findings["replies_dropped"])
         text += "Replies dropped by a reverse-path filter or firewall at agent " +
                 host::ShownText(agent.get<std::string>()) + " (tavlin-scan explain there)\n";
-    const Json& skipped = report["skipped"];
-    const std::size_t total =
-        skipped["malformed"].get<std::size_t>() + skipped["oversized"].get<std::size_t>() +
-        skipped["odd_topics"].get<std::size_t>() + skipped["over_cap"].get<std::size_t>();
-    if (total > 0)
-        text += "Skipped messages: " + skipped.dump() + "\n";
+    for (const Json& agent : findings["incomplete"])
+        text += "Incomplete: " + std::to_string(agent["received"].get<std::size_t>()) + " of the " +
+                std::to_string(agent["camera_topics"].get<long long>()) + " camera messages agent " +
+                host::ShownText(agent["agent"].get<std::string>()) +
+                " keeps arrived (a broker drops what a subscriber's queue cannot hold: raise mosquitto's "
+                "max_queued_messages, or a longer --wait)\n";
+    if (!(m_skipped == Skipped{}))
+        text += "Skipped messages: " + SkippedObject().dump() + "\n";
     return text;
 }
 
 std::string SiteView::Csv() const {
     std::string text = CsvRecord({"camera", "protocol", "label", "name", "ip", "p2p_id", "agent", "interface",
-                                  "interface_address", "subnet_match", "last_seen"});
-    // The report outlives the loop: a range over a member of a temporary would read freed memory.
-    const Json report = Report();
-    for (const Json& camera : report["cameras"]) {
-        const auto cell = [&camera](const char* key) {
-            return CsvTextCell(host::ShownText(camera[key].get<std::string>()));
-        };
-        for (const Json& seen : camera["seen_by"]) {
-            const auto seenCell = [&seen](const char* key) {
-                return CsvTextCell(host::ShownText(seen[key].get<std::string>()));
-            };
-            text += CsvRecord({cell("id"), cell("protocol"), cell("label"), cell("name"), cell("ip"),
-                               cell("p2p_id"), seenCell("agent"), seenCell("interface"),
-                               seenCell("interface_address"),
-                               seen["subnet_match"].get<bool>() ? "true" : "false", seenCell("last_seen")});
+                                  "interface_address", "subnet_match", "last_seen", "agent_state",
+                                  "agent_since", "agent_last_seen"});
+    const auto cell = [](const Json& text) {
+        return text.is_null() ? std::string() : CsvTextCell(host::ShownText(text.get<std::string>()));
+    };
+    std::map<std::string, Json> agents;
+    for (Json& agent : Agents())
+        agents.emplace(agent["agent"].get<std::string>(), std::move(agent));
+    const auto agentCells = [&](const std::string& name) -> std::vector<std::string> {
+        const auto agent = agents.find(name);
+        if (agent == agents.end())
+            return {"", "", ""};
+        return {cell(agent->second["state"]), cell(agent->second["since"]), cell(agent->second["last_seen"])};
+    };
+    std::set<std::string> withCameras;
+    for (const auto& [id, sightings] : m_cameras) {
+        const Json camera = CameraObject(id, sightings);
+        for (const auto& [agent, s] : sightings) {
+            withCameras.insert(agent);
+            std::vector<std::string> row{cell(id),
+                                         cell(camera["protocol"]),
+                                         cell(camera["label"]),
+                                         cell(camera["name"]),
+                                         cell(camera["ip"]),
+                                         cell(camera["p2p_id"]),
+                                         cell(agent),
+                                         cell(s.interfaceName),
+                                         cell(s.interfaceAddress),
+                                         s.subnetMatch ? "true" : "false",
+                                         cell(s.lastSeen)};
+            const auto more = agentCells(agent);
+            row.insert(row.end(), more.begin(), more.end());
+            text += CsvRecord(row);
         }
     }
+    for (const auto& [name, agent] : agents) {
+        if (withCameras.count(name) != 0)
+            continue;
+        std::vector<std::string> row(6, "");
+        row.insert(row.end(), {cell(name), "", "", "", ""});
+        const auto more = agentCells(name);
+        row.insert(row.end(), more.begin(), more.end());
+        text += CsvRecord(row);
+    }
     return text;
+}
+
+std::vector<nlohmann::ordered_json> SiteView::Events() {
+    std::vector<Json> events;
+    for (auto& [id, touch] : m_touchedCameras) {
+        const auto now = m_cameras.find(id);
+        if (now != m_cameras.end())
+            events.push_back({{"event", touch.existed ? "changed" : "appeared"},
+                              {"camera", CameraObject(id, now->second)}});
+        else if (touch.existed)
+            events.push_back({{"event", "disappeared"}, {"camera", std::move(touch.gone)}});
+    }
+    m_touchedCameras.clear();
+    if (!m_touchedAgents.empty()) {
+        const auto tallies = Tallies();
+        const auto object = [&](const std::string& name, const Agent& agent) {
+            const auto tally = tallies.find(name);
+            return tally == tallies.end()
+                       ? AgentObject(name, agent, 0, {})
+                       : AgentObject(name, agent, tally->second.cameras, tally->second.newest);
+        };
+        for (const auto& [name, before] : m_touchedAgents) {
+            const auto now = m_agents.find(name);
+            if (now == m_agents.end()) {
+                if (before)
+                    events.push_back({{"event", "disappeared"}, {"agent", object(name, *before)}});
+                continue;
+            }
+            if (before && before->SameFacts(now->second))
+                continue;
+            const char* event = !before                                                      ? "appeared"
+                                : now->second.state == kOffline && before->state != kOffline ? "offline"
+                                                                                             : "changed";
+            events.push_back({{"event", event}, {"agent", object(name, now->second)}});
+        }
+        m_touchedAgents.clear();
+    }
+    if (!(m_skipped == m_skippedTold)) {
+        events.push_back({{"event", "skipped"}, {"skipped", SkippedObject()}});
+        m_skippedTold = m_skipped;
+    }
+    return events;
 }
 
 } // namespace scan

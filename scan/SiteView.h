@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,37 +25,82 @@ class SiteView {
 
     explicit SiteView(std::string site);
 
-    // One message; an empty payload removes what the topic held.
-    void Take(std::string_view topic, std::string_view payload);
+    // One message; an empty payload removes what the topic held. now: when it arrived (RFC 3339): an
+    // agent this view held online and that turns offline without a time of its own (its last will)
+    // is offline since now.
+    void Take(std::string_view topic, std::string_view payload, std::string_view now = {});
 
     // cameras (each with the agents that see it), agents (with their state), findings
-    // (seen_by_several_agents, outside_subnet, replies_dropped) and skipped (the counts).
+    // (seen_by_several_agents, outside_subnet, replies_dropped, incomplete: agents of which fewer
+    // camera messages arrived than they keep) and skipped (the counts).
     nlohmann::ordered_json Report() const;
+    // Report as JSON text (JsonDump with indent), written camera by camera so that a large site never
+    // exists twice in memory.
+    void WriteJson(std::ostream& out, int indent) const;
     // The report as text for a terminal: every text shown as host::ShownText shows it.
     std::string Text() const;
-    // One CSV row per camera and agent that sees it, with a header row.
+    // One CSV row per camera and agent that sees it, and one per agent that sees none, with a header
+    // row.
     std::string Csv() const;
+
+    // What changed since the last call (the first call: everything held), one object per camera or
+    // agent: {"event":"appeared"|"changed"|"disappeared","camera":{...}} and
+    // {"event":"appeared"|"changed"|"offline"|"disappeared","agent":{...}}, with the objects of
+    // Report; {"event":"skipped","skipped":{...}} when the skipped counts grew. An agent's heartbeat
+    // (a new last search and nothing else) is no change.
+    std::vector<nlohmann::ordered_json> Events();
 
   private:
     struct Sighting {
         std::string protocol, name, ip, mask, p2pId, label, interfaceName, interfaceAddress, lastSeen;
         bool subnetMatch = true;
+        bool operator==(const Sighting&) const = default;
     };
+    using Sightings = std::map<std::string, Sighting>; // agent -> what that agent last said
     struct Agent {
-        std::string state, version, lastSearch;
+        std::string state, version, since, lastSearch;
         bool repliesDropped = false;
+        long long cameraTopics = -1; // camera messages it keeps on the broker, -1 when it did not say
+        // What a watcher is told of: everything but the heartbeat's time.
+        bool SameFacts(const Agent& other) const;
     };
+    struct Skipped {
+        std::size_t malformed = 0, oversized = 0, oddTopics = 0, overCap = 0;
+        bool operator==(const Skipped&) const = default;
+    };
+    // A camera changed since the last Events: whether it was held then, and, once gone, its last
+    // object.
+    struct CameraTouch {
+        bool existed = false;
+        nlohmann::ordered_json gone;
+    };
+
     void TakeCamera(const std::string& agent, const std::string& id, std::string_view payload);
-    void TakeStatus(const std::string& agent, std::string_view payload);
+    void TakeStatus(const std::string& agent, std::string_view payload, std::string_view now);
+    void TouchCamera(const std::string& id, bool existed);
+    nlohmann::ordered_json CameraObject(const std::string& id, const Sightings& sightings) const;
+    // cameras: how many the agent sees; newest: the newest last_seen among them.
+    nlohmann::ordered_json AgentObject(const std::string& name, const Agent& agent, std::size_t cameras,
+                                       const std::string& newest) const;
+    // Every agent's object, in name order.
+    nlohmann::ordered_json Agents() const;
+    nlohmann::ordered_json SkippedObject() const;
+    nlohmann::ordered_json Findings() const;
+    struct AgentTally {
+        std::size_t cameras = 0;
+        std::string newest;
+    };
+    std::map<std::string, AgentTally> Tallies() const;
 
     std::string m_site;
-    // camera id -> agent -> what that agent last said of it
-    std::map<std::string, std::map<std::string, Sighting>> m_cameras;
+    std::map<std::string, Sightings> m_cameras; // by camera id
     std::size_t m_cameraMessages = 0;
     std::map<std::string, Agent> m_agents;
-    struct {
-        std::size_t malformed = 0, oversized = 0, oddTopics = 0, overCap = 0;
-    } m_skipped;
+    Skipped m_skipped;
+    // What Events reports next: cameras and agents (as they were) touched since its last call.
+    std::map<std::string, CameraTouch> m_touchedCameras;
+    std::map<std::string, std::optional<Agent>> m_touchedAgents;
+    Skipped m_skippedTold;
 };
 
 } // namespace scan

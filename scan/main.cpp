@@ -149,7 +149,12 @@ int Run(int argc, char** argv) {
         ->check(CLI::Range(0.0, kMaxWaitSeconds));
     auto* siteJson = siteCommand->add_flag("--json", site.json, "Print the site as one JSON object");
     auto* siteCsv = siteCommand->add_flag("--csv", site.csv, "Print one CSV row per camera and agent");
+    auto* siteWatch = siteCommand->add_flag(
+        "--watch", site.watch,
+        "Stay subscribed until interrupted; one JSON line per camera or agent that appears, changes, goes "
+        "offline or disappears");
     siteJson->excludes(siteCsv);
+    siteWatch->excludes(siteJson)->excludes(siteCsv);
 
     try {
         app.parse(argc, argv);

@@ -1,7 +1,9 @@
 // tavlin-scan agent and site end to end with a real broker: Debian's mosquitto, started by the test in
 // a lab host of its own from a config file of the test, never the system's service.
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -10,11 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "scan/MqttClient.h"
+#include "scan/SiteView.h"
 #include "tests/lab/ScanRun.h"
 #include "tools/lab/Lab.h"
 #include "tools/lab/ScratchFile.h"
@@ -156,6 +161,73 @@ TEST_F(BrokerLab, AgentPublishesSiteListsRemovalAndLastWill) {
     ASSERT_EQ(report["agents"].size(), 1u) << report.dump(2);
     EXPECT_EQ(report["agents"][0]["state"], "offline");
     EXPECT_EQ(Cameras(report), 1u);
+    // The will carries no time; the camera it left says when the agent was last seen.
+    EXPECT_EQ(report["agents"][0]["last_seen"], report["cameras"][0]["seen_by"][0]["last_seen"])
+        << report.dump(2);
+}
+
+// site --watch stays subscribed and prints a line per camera or agent that appears, disappears or goes
+// offline; SIGTERM ends it cleanly.
+TEST_F(BrokerLab, SiteWatchPrintsALinePerChange) {
+    const auto sim = StartCameras(true);
+    StartBroker(1883);
+    const std::string output = lab.Dir() + "/watch.out";
+    const int watch = lab.Spawn("",
+                                {TAVLIN_SCAN_PATH, "site", "--broker",
+                                 std::string("mqtt://") + kBrokerAddress, "--site", "lab", "--watch"},
+                                output);
+    const int agent = StartAgent({"--broker", std::string("mqtt://") + kBrokerAddress});
+
+    const auto appeared = lab::Lab::WaitForLines(output, "\"event\":\"appeared\"", 3, 15s);
+    ASSERT_EQ(appeared.size(), 3u) << ReadAll(output) << ReadAll(agentLog);
+    std::set<std::string> what;
+    for (const std::string& line : appeared) {
+        const Json event = Json::parse(line);
+        what.insert(event.contains("camera") ? event["camera"]["id"].get<std::string>()
+                                             : "agent " + event["agent"]["agent"].get<std::string>() + " " +
+                                                   event["agent"]["state"].get<std::string>());
+    }
+    EXPECT_EQ(what, (std::set<std::string>{"dh:AGT1", "moi:AGT2", "agent pc1 online"})) << ReadAll(output);
+
+    // The MO_I camera goes away: it disappears after the misses.
+    lab.Stop(sim.pid);
+    StartCameras(false);
+    const auto gone = lab::Lab::WaitForLine(output, "\"event\":\"disappeared\"", 15s);
+    ASSERT_TRUE(gone.has_value()) << ReadAll(output);
+    EXPECT_EQ(Json::parse(*gone)["camera"]["id"], "moi:AGT2") << *gone;
+
+    // Killed: the will makes it offline, since the moment the watch saw it.
+    ASSERT_EQ(::kill(agent, SIGKILL), 0);
+    lab.WaitExit(agent, 5s);
+    const auto offline = lab::Lab::WaitForLine(output, "\"event\":\"offline\"", 15s);
+    ASSERT_TRUE(offline.has_value()) << ReadAll(output);
+    const Json event = Json::parse(*offline);
+    EXPECT_EQ(event["agent"]["agent"], "pc1");
+    EXPECT_EQ(event["agent"]["state"], "offline");
+    EXPECT_TRUE(event["agent"]["since"].is_string()) << *offline;
+    EXPECT_TRUE(event["agent"]["last_search"].is_string()) << *offline;
+
+    // Stopped cleanly: it says itself since when it is offline.
+    const int second = StartAgent({"--broker", std::string("mqtt://") + kBrokerAddress}, "pc2");
+    ASSERT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"appeared\"", 4, 15s).size(), 4u) << ReadAll(output);
+    EXPECT_EQ(lab.Stop(second), 0);
+    const auto stopped = lab::Lab::WaitForLines(output, "\"event\":\"offline\"", 2, 15s);
+    ASSERT_EQ(stopped.size(), 2u) << ReadAll(output);
+    EXPECT_EQ(Json::parse(stopped[1])["agent"]["agent"], "pc2");
+    // A site that never saw it online reads the time from the agent's own last message.
+    const Json report = SiteUntil({"--broker", std::string("mqtt://") + kBrokerAddress},
+                                  [](const Json& r) { return r["agents"].size() == 2; });
+    ASSERT_EQ(report["agents"].size(), 2u) << report.dump(2);
+    EXPECT_TRUE(report["agents"][0]["since"].is_null()) << report.dump(2);
+    EXPECT_TRUE(report["agents"][1]["since"].is_string()) << report.dump(2);
+
+    EXPECT_EQ(lab.Stop(watch), 0) << "SIGTERM ends the watch cleanly";
+    // Each thing told once: a heartbeat is no change.
+    EXPECT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"appeared\"", 5, 0ms).size(), 4u) << ReadAll(output);
+    for (const std::string& line : lab::Lab::ReadLines(output))
+        EXPECT_FALSE(line.find("\"event\":\"changed\"") != std::string::npos &&
+                     Json::parse(line).contains("agent"))
+            << line;
 }
 
 TEST_F(BrokerLab, BrokerAwayAgentKeepsSearchingAndRefillsIt) {
@@ -295,6 +367,80 @@ TEST_F(BrokerLab, TlsWithTheTestsOwnCertificates) {
     const auto usage = scantest::RunScan(
         lab, {"site", "--broker", std::string("mqtt://") + kBrokerAddress, "--cafile", d + "ca.crt"});
     EXPECT_EQ(usage.status, 2) << usage.output;
+}
+
+// A broker that holds more than any site should: 100,000 retained camera topics (beyond the cap of
+// 65,536), malformed JSON, oversized payloads and odd topics, filled by a publisher of the test's own.
+// site keeps the cap, counts every kind of skipped message, says so, and stays within bounded memory.
+TEST_F(BrokerLab, HostileBrokerContentIsBoundedAndCounted) {
+    constexpr std::size_t kFlood = 100000;
+    constexpr std::size_t kMalformed = 10;
+    constexpr std::size_t kOversized = 3;
+    constexpr long kMostKilobytes = 256L * 1024; // the site process's peak resident memory
+    // mosquitto drops what one subscriber's queue cannot hold (1,000 messages by default), retained
+    // messages too: a broker for a large site is told to queue without limit.
+    StartBroker(1883, "allow_anonymous true\nmax_queued_messages 0\n");
+    {
+        scan::BrokerOptions options;
+        ASSERT_EQ(scan::ParseBrokerUrl(std::string("mqtt://") + kBrokerAddress, options), "");
+        scan::MqttClient publisher(options, "hostile-publisher", {}, 30);
+        std::atomic<bool> done{false};
+        publisher.OnMessage([&](std::string_view topic, std::string_view) {
+            if (topic == "test/done")
+                done.store(true);
+        });
+        ASSERT_EQ(publisher.Start(), "");
+        for (auto start = std::chrono::steady_clock::now();
+             !publisher.Connected() && std::chrono::steady_clock::now() - start < 10s;)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(publisher.Connected());
+        const std::string camera = R"({"protocol":"dh","label":"IPC","name":"flood","ip":"10.0.0.5",)"
+                                   R"("mask":"255.255.255.0","p2p_id":"F","subnet_match":true,)"
+                                   R"("interface":"eth0","last_seen":"2026-01-01T00:00:00Z"})";
+        for (std::size_t i = 0; i < kFlood; ++i)
+            ASSERT_TRUE(publisher.Publish("tavlin/lab/flood/cameras/dh:F" + std::to_string(i), camera, true));
+        for (std::size_t i = 0; i < kMalformed; ++i)
+            publisher.Publish("tavlin/lab/bad/cameras/dh:M" + std::to_string(i),
+                              i % 2 == 0 ? "{not json" : "[1]", true);
+        for (std::size_t i = 0; i < kOversized; ++i)
+            publisher.Publish("tavlin/lab/big/cameras/dh:B" + std::to_string(i),
+                              std::string(scan::SiteView::kMaxPayloadBytes + 1, 'x'), true);
+        const std::vector<std::string> odd{"tavlin/lab/x/cameras/a/b", "tavlin/lab/x/other", "tavlin/lab/x",
+                                           "tavlin/lab/x/cameras/" + std::string(200, 'i')};
+        for (const std::string& topic : odd)
+            publisher.Publish(topic, camera, true);
+        // One client's messages reach the broker in order: once the last comes back, all are kept.
+        publisher.Subscribe("test/done");
+        publisher.Publish("test/done", "1", false);
+        for (auto start = std::chrono::steady_clock::now();
+             !done.load() && std::chrono::steady_clock::now() - start < 60s;)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(done.load()) << "the broker did not take the flood in time";
+        publisher.Disconnect();
+
+        const auto site = scantest::RunScan(lab, {"site", "--broker", std::string("mqtt://") + kBrokerAddress,
+                                                  "--site", "lab", "--json", "--wait", "15"});
+        ASSERT_EQ(site.status, 0) << site.output.substr(0, 2000);
+        const Json report = Json::parse(site.output, nullptr, false);
+        ASSERT_TRUE(report.is_object()) << site.output.substr(0, 2000);
+        EXPECT_EQ(report["cameras"].size(), scan::SiteView::kMaxCameras);
+        EXPECT_EQ(report["skipped"]["over_cap"], kFlood - scan::SiteView::kMaxCameras) << report["skipped"];
+        EXPECT_EQ(report["skipped"]["malformed"], kMalformed) << report["skipped"];
+        EXPECT_EQ(report["skipped"]["oversized"], kOversized) << report["skipped"];
+        EXPECT_EQ(report["skipped"]["odd_topics"], odd.size()) << report["skipped"];
+        rusage usage{};
+        ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+        std::printf("site over %zu retained cameras: peak %ld MB\n", kFlood, usage.ru_maxrss / 1024);
+        EXPECT_LT(usage.ru_maxrss, kMostKilobytes);
+    }
+    // The text says what it skipped.
+    const auto text = scantest::RunScan(
+        lab, {"site", "--broker", std::string("mqtt://") + kBrokerAddress, "--site", "lab", "--wait", "15"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.output.find("Skipped messages: {\"malformed\":10,\"oversized\":3,\"odd_topics\":4,"
+                               "\"over_cap\":34464}"),
+              std::string::npos)
+        << text.output.substr(text.output.size() - std::min<std::size_t>(text.output.size(), 2000));
 }
 
 // Three camera segments behind a router, one agent on each, the broker on a fourth segment: the

@@ -1,6 +1,8 @@
 // The agent's and the site view's logic without a broker: topic levels, what a search announces and
 // withdraws, broker URLs, and the site built from whatever the broker holds.
+#include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 
 #include "scan/CameraLedger.h"
 #include "scan/HomeAssistant.h"
+#include "scan/JsonOutput.h"
 #include "scan/MqttClient.h"
 #include "scan/SiteView.h"
 #include "scan/TopicLevel.h"
@@ -202,6 +205,144 @@ TEST_F(SiteViewTest, CamerasBeyondTheCapAreCounted) {
     view.Take("tavlin/s/a/cameras/dh:0", "");
     view.Take("tavlin/s/a/cameras/dh:new", camera);
     EXPECT_EQ(Report()["skipped"]["over_cap"], kExcess);
+}
+
+// The last will carries no time: an agent this view saw online is offline since the will arrived;
+// one only ever seen offline shows when it was last seen (its last search, else its newest camera).
+TEST_F(SiteViewTest, OfflineSinceWhenKnownAndLastSeen) {
+    const std::string will = Json{{"state", "offline"}}.dump();
+    view.Take("tavlin/s/a1/status",
+              Json{{"state", "online"}, {"online_since", "T1"}, {"last_search", "T2"}}.dump(), "T2");
+    view.Take("tavlin/s/a1/status", will, "T5");
+    // A clean stop says its own time.
+    view.Take("tavlin/s/a2/status", Json{{"state", "online"}, {"online_since", "T1"}}.dump(), "T1");
+    view.Take("tavlin/s/a2/status", Json{{"state", "offline"}, {"since", "T3"}, {"last_search", "T3"}}.dump(),
+              "T4");
+    // Read from the retained state only: the will, and a camera told of at T0.
+    view.Take("tavlin/s/a3/status", will, "T9");
+    view.Take("tavlin/s/a3/cameras/dh:P", Camera("10.0.0.5"));
+    view.Take("tavlin/s/a4/status", will, "T9");
+
+    const Json agents = Report()["agents"];
+    ASSERT_EQ(agents.size(), 4u);
+    const struct {
+        const char* state;
+        Json since, lastSeen;
+    } expected[] = {{"offline", "T5", "T2"},
+                    {"offline", "T3", "T3"},
+                    {"offline", nullptr, "2026-01-01T00:00:00Z"},
+                    {"offline", nullptr, nullptr}};
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        EXPECT_EQ(agents[i]["state"], expected[i].state) << agents[i];
+        EXPECT_EQ(agents[i]["since"], expected[i].since) << agents[i];
+        EXPECT_EQ(agents[i]["last_seen"], expected[i].lastSeen) << agents[i];
+    }
+    // The will again (a broker restarted with it retained) keeps the time.
+    view.Take("tavlin/s/a1/status", will, "T8");
+    EXPECT_EQ(Report()["agents"][0]["since"], "T5");
+    // The text and the CSV show both; an agent without cameras gets a CSV row too.
+    EXPECT_NE(view.Text().find("offline  T5     T2"), std::string::npos) << view.Text();
+    const std::string csv = view.Csv();
+    EXPECT_NE(csv.find("agent_state,agent_since,agent_last_seen\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",,,,,,a1,,,,,offline,T5,T2\r\n"), std::string::npos) << csv;
+}
+
+// A broker that dropped messages (its queue for one subscriber full) shows as fewer camera messages
+// than the agent says it keeps.
+TEST_F(SiteViewTest, FewerCamerasThanTheAgentKeepsIsAFinding) {
+    view.Take("tavlin/s/a1/status", Json{{"state", "online"}, {"camera_topics", 2}}.dump());
+    view.Take("tavlin/s/a2/status", Json{{"state", "online"}, {"camera_topics", -5}}.dump());
+    view.Take("tavlin/s/a1/cameras/dh:P", Camera("10.0.0.5"));
+    EXPECT_EQ(Report()["findings"]["incomplete"],
+              Json::array({Json{{"agent", "a1"}, {"camera_topics", 2}, {"received", 1}}}));
+    EXPECT_NE(view.Text().find("Incomplete: 1 of the 2 camera messages agent a1 keeps arrived"),
+              std::string::npos);
+    view.Take("tavlin/s/a1/cameras/dh:Q", Camera("10.0.0.6"));
+    EXPECT_TRUE(Report()["findings"]["incomplete"].empty());
+}
+
+TEST_F(SiteViewTest, EventsTellWhatChangedOnce) {
+    using Step = std::function<void(scan::SiteView&)>;
+    const auto status = [](const char* state, const char* lastSearch) {
+        return Json{{"state", state}, {"version", "1"}, {"online_since", "T0"}, {"last_search", lastSearch}}
+            .dump();
+    };
+    const struct {
+        Step step;
+        std::vector<std::string> events; // "event kind id"
+    } cases[] = {
+        {[&](scan::SiteView& v) {
+             v.Take("tavlin/s/a1/status", status("online", "T1"), "T1");
+             v.Take("tavlin/s/a1/cameras/dh:P", Camera("10.0.0.5"));
+             v.Take("tavlin/s/a1/cameras/dh:Q", Camera("10.0.0.6"));
+         },
+         {"appeared camera dh:P", "appeared camera dh:Q", "appeared agent a1"}},
+        // A heartbeat and the same camera again: nothing to tell.
+        {[&](scan::SiteView& v) {
+             v.Take("tavlin/s/a1/status", status("online", "T2"), "T2");
+             v.Take("tavlin/s/a1/cameras/dh:P", Camera("10.0.0.5"));
+         },
+         {}},
+        {[&](scan::SiteView& v) {
+             v.Take("tavlin/s/a1/cameras/dh:P", Camera("10.0.0.9"));
+             v.Take("tavlin/s/a2/cameras/dh:Q", Camera("10.0.0.6"));
+             v.Take("tavlin/s/a1/cameras/dh:R", Camera("10.0.0.7")); // came and went between two calls
+             v.Take("tavlin/s/a1/cameras/dh:R", "");
+         },
+         {"changed camera dh:P", "changed camera dh:Q"}},
+        {[&](scan::SiteView& v) {
+             v.Take("tavlin/s/a1/cameras/dh:P", "");
+             v.Take("tavlin/s/a1/status", "{\"state\":\"offline\"}", "T3");
+             v.Take("tavlin/s/a1/cameras/dh:X", "{broken");
+         },
+         {"disappeared camera dh:P", "offline agent a1", "skipped"}},
+        {[&](scan::SiteView& v) {
+             v.Take("tavlin/s/a1/status", status("online", "T4"), "T4");
+             v.Take("tavlin/s/a1/status", "", "T4");
+         },
+         {"disappeared agent a1"}},
+    };
+    std::size_t round = 0;
+    for (const auto& c : cases) {
+        c.step(view);
+        std::vector<std::string> told;
+        for (const Json& event : view.Events()) {
+            const std::string kind = event.contains("camera")  ? "camera"
+                                     : event.contains("agent") ? "agent"
+                                                               : "";
+            std::string line = event["event"].get<std::string>();
+            if (kind == "camera")
+                line += " camera " + event["camera"]["id"].get<std::string>();
+            else if (kind == "agent")
+                line += " agent " + event["agent"]["agent"].get<std::string>();
+            told.push_back(line);
+            if (line == "disappeared camera dh:P") {
+                EXPECT_EQ(event["camera"]["ip"], "10.0.0.9") << "the camera as it was last";
+            }
+            if (line == "offline agent a1") {
+                EXPECT_EQ(event["agent"]["since"], "T3");
+            }
+        }
+        EXPECT_EQ(told, c.events) << "round " << round;
+        ++round;
+    }
+}
+
+TEST_F(SiteViewTest, JsonWrittenPieceByPieceIsTheReport) {
+    view.Take("tavlin/s/a1/status", Json{{"state", "online"}, {"warning", "w"}}.dump());
+    view.Take("tavlin/s/a1/cameras/dh:P", Camera("10.1.0.5", "caf\xc3\xa9 \x1b\n"));
+    view.Take("tavlin/s/a2/cameras/dh:P", Camera("10.2.0.5"));
+    view.Take("tavlin/s/a2/cameras/dh:Q", Camera("10.2.0.6", "q", false));
+    view.Take("tavlin/s/a2/cameras/dh:Z", "[]");
+    for (const int indent : {-1, 0, 2, 4}) {
+        std::ostringstream out;
+        view.WriteJson(out, indent);
+        EXPECT_EQ(out.str(), scan::JsonDump(Report(), indent)) << indent;
+    }
+    scan::SiteView empty("e");
+    std::ostringstream out;
+    empty.WriteJson(out, 2);
+    EXPECT_EQ(out.str(), scan::JsonDump(empty.Report(), 2));
 }
 
 TEST(HomeAssistant, DiscoveryIdsTakeOnlyWhatHomeAssistantAccepts) {
