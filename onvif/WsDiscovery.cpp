@@ -227,6 +227,8 @@ std::string BuildProbe(std::string_view messageId) {
 }
 
 std::variant<DiscoveryMessage, DiscoveryReject> ParseDiscovery(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > kMaxDiscoveryBytes)
+        return DiscoveryReject::TooLarge;
     auto parsed = XmlDocument::Parse(bytes);
     if (const XmlError* error = std::get_if<XmlError>(&parsed))
         return FromXmlError(*error);

@@ -19,6 +19,10 @@ inline constexpr std::string_view kTypeDevice = "{http://www.onvif.org/ver10/dev
 inline constexpr std::string_view kTypeNetworkVideoTransmitter =
     "{http://www.onvif.org/ver10/network/wsdl}NetworkVideoTransmitter";
 
+// A discovery message is a few KB at most (a ProbeMatches is often 1.2 to 3 KB); a datagram larger than
+// this is refused before XML parsing (TooLarge). UDP carries up to 65507 bytes.
+inline constexpr std::size_t kMaxDiscoveryBytes = 32 * 1024;
+
 // Bounds on what one message may carry; more is refused (TooManyEntries), longer text too (TooLarge).
 inline constexpr std::size_t kMaxMatches = 16;
 inline constexpr std::size_t kMaxTypes = 16;

@@ -172,6 +172,8 @@ TEST(WsDiscovery, HostileMessagesRefusedByReason) {
         {"1 MB",
          Envelope(kProbeMatchesAction, "<d:ProbeMatches>" + std::string(1 << 20, ' ') + "</d:ProbeMatches>"),
          DiscoveryReject::TooLarge},
+        {"a 60 KB datagram", ProbeMatches(Match("m", "") + "<!--" + std::string(60000, 'x') + "-->"),
+         DiscoveryReject::TooLarge},
         {"10,000 nested", Envelope(kProbeMatchesAction, Repeat("<a>", 10000)), DiscoveryReject::TooDeep},
         {"65 deep", Envelope(kProbeMatchesAction, Repeat("<a>", 63) + Repeat("</a>", 63)),
          DiscoveryReject::TooDeep},
