@@ -39,11 +39,16 @@ std::optional<XmlError> CheckBytes(std::string_view text) {
     if (text.size() > XmlDocument::kMaxBytes)
         return XmlError::TooLarge;
     for (std::size_t i = 0; i < text.size();) {
+        // ASCII, nearly all of a SOAP message, needs no decoding.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            if (text[i] == '\0')
+                return XmlError::NotXml;
+            ++i;
+            continue;
+        }
         const host::Utf8Step step = host::DecodeUtf8At(text, i);
         if (!step.codePoint)
             return XmlError::BadUtf8;
-        if (*step.codePoint == 0)
-            return XmlError::NotXml;
         i += step.length;
     }
     if (HasMarkupDeclaration(text))
