@@ -85,7 +85,8 @@ TEST_F(CamsimTest, OnvifProbeToTheGroupIsAnsweredByUnicastProbeMatches) {
     EXPECT_EQ(message.kind, onvif::DiscoveryMessage::Kind::ProbeMatches);
     EXPECT_EQ(message.relatesTo, id);
     ASSERT_EQ(message.matches.size(), 1U);
-    EXPECT_EQ(message.matches[0].xaddrs, (std::vector<std::string>{"http://10.0.0.5:8080/onvif/device_service"}));
+    EXPECT_EQ(message.matches[0].xaddrs,
+              (std::vector<std::string>{"http://10.0.0.5:8080/onvif/device_service"}));
     const onvif::ScopeFacts facts = onvif::ReadScopes(message.matches[0].scopes);
     EXPECT_EQ(facts.name, "Front door");
     EXPECT_EQ(facts.hardware, "IPC-X1");
