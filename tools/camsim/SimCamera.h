@@ -6,11 +6,26 @@
 
 namespace camsim {
 
+// What a hostile ONVIF camera puts in its ProbeMatches instead of a sound one (--onvif-hostile, or a
+// camera's hostile key).
+enum class OnvifHostile {
+    None,
+    Doctype,        // a DOCTYPE naming an external DTD
+    Entities,       // billion laughs: nested entities used in the name scope
+    Huge,           // a 60 KB datagram (a long comment)
+    Deep,           // 4,000 nested elements, well-formed (28 KB)
+    BadUtf8,        // bytes that are no UTF-8 in the name scope
+    ManyXAddrs,     // 300 XAddrs
+    ForeignXAddr,   // the XAddr names another host (203.0.113.7), not the camera's address
+    ForeignRelates, // RelatesTo names a Probe that was never sent
+};
+
 // One simulated camera: what it reports and what set requests change. Texts are bytes as they go on
 // the wire (the name is UTF-8); addresses are dotted-decimal text.
 struct SimCamera {
-    bool dh = true;   // answers on the DH port
-    bool moi = false; // answers on the MO_I port
+    bool dh = true;     // answers on the DH port
+    bool moi = false;   // answers on the MO_I port
+    bool onvif = false; // answers WS-Discovery Probes on UDP 3702, sends Hello and Bye
 
     std::string ip;
     std::string mask;
@@ -31,6 +46,13 @@ struct SimCamera {
     std::array<std::uint8_t, 22> reserved3{};
 
     int delayMs = 0; // this camera's own extra delay before each answer
+
+    // ONVIF: the endpoint reference ("urn:uuid:..."; derived from p2p and ip when not given), and the
+    // hardware and location scopes' texts (sent percent-encoded, as the name is).
+    std::string endpoint;
+    std::string hardware;
+    std::string location;
+    OnvifHostile hostile = OnvifHostile::None; // None: as --onvif-hostile says
 };
 
 } // namespace camsim
