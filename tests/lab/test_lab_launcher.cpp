@@ -178,8 +178,8 @@ class LauncherLab : public ::testing::Test {
     int agents = 0;
 };
 
-// tavlin-scan list under the launcher finds the camera that only a packet socket sees; run by the
-// same user without the launcher, it does not.
+// tavlin-scan list under the launcher finds the camera that only a packet socket sees, and explain
+// names the launcher; run by the same user without the launcher, it does not find it.
 TEST_F(LauncherLab, ListFindsTheOutsideCameraThroughTheLaunchersHelpers) {
     const std::vector<std::string> list{TAVLIN_SCAN_PATH, "list", "--json", "--protocol", "dh",
                                         "--wait",         "1"};
@@ -187,6 +187,16 @@ TEST_F(LauncherLab, ListFindsTheOutsideCameraThroughTheLaunchersHelpers) {
     ASSERT_EQ(launched.status, 0) << launched.output;
     EXPECT_NE(launched.output.find(std::string("\"") + kCameraAddress + "\""), std::string::npos)
         << launched.output;
+
+    // explain says who holds the capability: the launcher, so no grant is asked for.
+    const auto explained = scantest::RunProgram(
+        lab, AsService({TAVLIN_SCAN_PATH, "explain", "--json", "--protocol", "dh", "--wait", "1"}));
+    ASSERT_EQ(explained.status, 0) << explained.output;
+    const auto h = nlohmann::json::parse(explained.output)["receive_helper"];
+    EXPECT_EQ(h["launcher"], true);
+    EXPECT_EQ(h["process_holds_cap_net_raw"], false);
+    EXPECT_EQ(h["packet_sockets"], true);
+    EXPECT_TRUE(h["grant"].is_null()) << h;
 
     const auto alone =
         scantest::RunScanWith(lab, {"list", "--json", "--protocol", "dh", "--wait", "1"}, helper, true);
