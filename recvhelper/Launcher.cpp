@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/capability.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -22,6 +22,7 @@
 #include "recvhelper/DescriptorPassing.h"
 #include "recvhelper/HelperLauncher.h"
 #include "recvhelper/LauncherConfinement.h"
+#include "recvhelper/PacketSockets.h"
 #include "recvhelper/RequestCheck.h"
 
 namespace recvhelper {
@@ -48,16 +49,6 @@ int Usage() {
                "capability and asks this process for receive helpers)\n",
                stderr);
     return kBadUsage;
-}
-
-bool HoldsNetRawNow() {
-    cap_t caps = cap_get_proc();
-    if (caps == nullptr)
-        return false;
-    cap_flag_value_t value = CAP_CLEAR;
-    const bool ok = cap_get_flag(caps, CAP_NET_RAW, CAP_EFFECTIVE, &value) == 0;
-    cap_free(caps);
-    return ok && value == CAP_SET;
 }
 
 // Puts fd on target without close-on-exec.
@@ -198,7 +189,7 @@ int RunLauncher(int argc, char** argv, ServeHelper serve) {
     if (argc < 4 || std::string_view(argv[1]) != "--launch" || std::string_view(argv[2]) != "--" ||
         *argv[3] == '\0')
         return Usage();
-    if (!HoldsNetRawNow())
+    if (!HoldsNetRaw())
         Say("--launch: this process does not hold CAP_NET_RAW: " + std::string(argv[3]) +
             "'s helpers will open no packet sockets");
 
