@@ -75,9 +75,13 @@ bool InstallLauncherFilter() {
         ok = ok && Allow(filter, call);
     // Sockets of the families the helper opens, and no other: packet sockets for relaying and
     // probing, netlink for the interface table, Unix and IPv4 datagram sockets for interface names.
-    for (const int family : {AF_PACKET, AF_NETLINK, AF_UNIX, AF_INET})
-        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(socket), 1,
-                                    SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(family))) == 0;
+    for (const int family : {AF_PACKET, AF_NETLINK, AF_UNIX, AF_INET}) {
+        scmp_arg_cmp firstArgument{};
+        firstArgument.arg = 0;
+        firstArgument.op = SCMP_CMP_EQ;
+        firstArgument.datum_a = static_cast<scmp_datum_t>(family);
+        ok = ok && seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, SCMP_SYS(socket), 1, &firstArgument) == 0;
+    }
     ok = ok && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return ok;

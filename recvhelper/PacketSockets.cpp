@@ -82,6 +82,7 @@ Started StartHelper(const std::string& helperPath) {
     }
     std::vector<std::string> args{helperPath, std::to_string(kHelperSocketFd)};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

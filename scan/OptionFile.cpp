@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kConfigOption = "--config";
 // An option file is a few lines written by hand; anything longer is not one.
-constexpr std::size_t kMaxFileBytes = 64 * 1024;
+constexpr std::size_t kMaxFileBytes = std::size_t{64} * 1024;
 constexpr const char* kSpaces = " \t\r";
 
 std::string Trimmed(const std::string& text) {
