@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace recvhelper {
 
 // A program started by the receive helper's launcher (tavlin-recv-helper --launch -- PROGRAM) finds
@@ -9,6 +11,9 @@ namespace recvhelper {
 inline constexpr const char* kLauncherVariable = "TAVLIN_HELPER_LAUNCHER";
 // The descriptor the launcher gives its program.
 inline constexpr int kLauncherFd = 3;
+// Helpers a launcher runs at once: the agent keeps one relay and asks for a probe now and then; more
+// than this is a program gone wrong, and its further requests are closed unserved.
+inline constexpr std::size_t kMaxLauncherHelpers = 16;
 // The one byte of a request for a helper; the helper's end of a fresh socket pair rides beside it.
 inline constexpr unsigned char kLauncherAsk = 'H';
 

@@ -32,9 +32,6 @@ constexpr int kBadUsage = 2;
 constexpr int kCannotStart = 1;
 constexpr int kExecFailed = 127;
 constexpr int kSignalStatusBase = 128;
-// Helpers running at once: the agent keeps one relay and asks for a probe now and then; more than
-// this is a program gone wrong, and its further requests are closed unserved.
-constexpr std::size_t kMaxHelpers = 16;
 // A request is one byte; anything longer is not one.
 constexpr std::size_t kMaxAskBytes = 1;
 // The signals the launcher takes through its signal descriptor; all but SIGCHLD go on to PROGRAM.
@@ -141,7 +138,7 @@ class Launcher {
             return;
         }
         if (message.truncated || message.bytes.size() != 1 || message.bytes[0] != kLauncherAsk ||
-            message.fds.size() != 1 || !IsAnswerSocket(message.fds[0]) || m_helpers.size() >= kMaxHelpers)
+            message.fds.size() != 1 || !IsAnswerSocket(message.fds[0]) || m_helpers.size() >= kMaxLauncherHelpers)
             return; // the descriptors close with the message: the asker sees its helper end
         const pid_t helper = fork();
         if (helper == 0)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "recvhelper/HelperLauncher.h"
 #include "tests/lab/HelperCopy.h"
 #include "tests/lab/ScanRun.h"
 #include "tools/lab/Lab.h"
@@ -248,6 +249,24 @@ TEST_F(LauncherLab, AgentHoldsNothingAndEndsWithItsLauncher) {
     for (const int child : helpers)
         EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(child)))
             << "helper " << child << " left";
+}
+
+// At most kMaxLauncherHelpers helpers at once: further asks are closed unserved; helpers that ended
+// are reaped and make room again.
+TEST(LauncherBound, FurtherHelpersAreRefusedUntilTheRunningOnesEnd) {
+    lab::Lab lab;
+    const int asks = static_cast<int>(recvhelper::kMaxLauncherHelpers) + 4;
+    const auto run = scantest::RunProgram(
+        lab, {TAVLIN_RECV_HELPER_PATH, "--launch", "--", TAVLIN_LAUNCHER_CLIENT, std::to_string(asks)});
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The helpers' own words (no request came) go to the same output: only the client's lines.
+    std::vector<std::string> rounds;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("served ", 0) == 0)
+            rounds.push_back(line);
+    const std::string round = "served " + std::to_string(recvhelper::kMaxLauncherHelpers) + " refused 4";
+    EXPECT_EQ(rounds, std::vector<std::string>({round, round})) << run.output;
 }
 
 // The launcher's command line, and what it passes on of its program's end.
