@@ -18,6 +18,7 @@
 #include "platform/host/HelperPath.h"
 #include "recvhelper/ArpProbing.h"
 #include "recvhelper/DescriptorPassing.h"
+#include "recvhelper/HelperLauncher.h"
 #include "recvhelper/InterfaceFacts.h"
 #include "recvhelper/PacketSocket.h"
 #include "recvhelper/RelayRequest.h"
@@ -63,12 +64,25 @@ struct Started {
     pid_t pid = -1;
 };
 
+// A helper on the end of a fresh Unix socket: asked of the launcher that started this process where
+// there is one (it holds CAP_NET_RAW, starts the helper and reaps it: no process of ours to reap),
+// else started here from helperPath.
 Started StartHelper(const std::string& helperPath) {
     int pair[2] = {-1, -1};
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return {};
+    if (const int launcher = LauncherSocket(); launcher >= 0) {
+        const bool asked = AskLauncher(launcher, pair[1]);
+        close(pair[1]);
+        if (!asked) {
+            close(pair[0]);
+            return {};
+        }
+        return {pair[0], -1};
+    }
     std::vector<std::string> args{helperPath, std::to_string(kHelperSocketFd)};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);

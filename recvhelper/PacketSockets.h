@@ -27,7 +27,7 @@ struct PacketSocketRequest {
 
 // A running receive helper that relays, for the slots it accepted, every datagram its filtered packet
 // sockets keep. Receive runs on one thread while another may Wake it. Destroying it closes the Unix
-// socket, on which the helper ends, and reaps the helper.
+// socket, on which the helper ends, and reaps the helper (pid -1: a launcher started it and reaps it).
 class HelperRelay {
   public:
     enum class Result { Datagram, Woken, Ended };

@@ -10,10 +10,13 @@
 // the few system calls relaying needs.
 //
 //   tavlin-recv-helper FD
+//   tavlin-recv-helper --launch -- PROGRAM [ARGS...]
 //
 // FD: an inherited Unix socket (SOCK_SEQPACKET). Exit status 0 when done, 2 for a bad command line or
 // request (a message on standard error and, where FD can carry it, a refusal frame; nothing is
 // opened), 1 when the helper cannot confine itself.
+// --launch: for a service whose manager grants the capability to the process it starts (Launcher.h):
+// PROGRAM runs without it and asks this process for helpers, each a forked child serving as above.
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -33,6 +36,7 @@
 #include "recvhelper/ArpProbing.h"
 #include "recvhelper/Confinement.h"
 #include "recvhelper/DescriptorPassing.h"
+#include "recvhelper/Launcher.h"
 #include "recvhelper/PacketSocket.h"
 #include "recvhelper/RelayFrame.h"
 #include "recvhelper/RelayRequest.h"
@@ -190,27 +194,11 @@ void ConfineOrEnd() {
     _exit(0);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // Ends with the thread that started it; a parent gone before this line is caught by the check.
-    const pid_t parent = getppid();
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || getppid() != parent)
-        return kCannotConfine;
-
-    int answerFd = -1;
-    const std::string_view fdText = argc == 2 ? std::string_view(argv[1]) : std::string_view();
-    const auto [end, error] = std::from_chars(fdText.data(), fdText.data() + fdText.size(), answerFd);
-    if (argc != 2 || fdText.empty() || error != std::errc() || end != fdText.data() + fdText.size() ||
-        answerFd < 0) {
-        std::fputs("usage: tavlin-recv-helper FD (a Unix socket of type SOCK_SEQPACKET; the request comes "
-                   "on it)\n",
-                   stderr);
-        return kBadRequest;
-    }
+// Takes the one request that comes on answerFd and serves it; never returns.
+[[noreturn]] void Serve(int answerFd) {
     if (!recvhelper::IsAnswerSocket(answerFd)) {
         Say("FD is not a Unix socket of type SOCK_SEQPACKET");
-        return kBadRequest;
+        _exit(kBadRequest);
     }
     pollfd p{answerFd, POLLIN, 0};
     if (poll(&p, 1, kRequestWaitMs) != 1)
@@ -228,4 +216,29 @@ int main(int argc, char** argv) {
     if (request->kind == recvhelper::RelayRequest::Kind::Relay)
         ServeRelay(answerFd, *request, message.fds);
     ServeProbe(answerFd, *request, message.fds);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Ends with the thread that started it; a parent gone before this line is caught by the check.
+    const pid_t parent = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || getppid() != parent)
+        return kCannotConfine;
+    if (argc >= 2 && std::string_view(argv[1]) == "--launch")
+        return recvhelper::RunLauncher(argc, argv, &Serve);
+
+    int answerFd = -1;
+    const std::string_view fdText = argc == 2 ? std::string_view(argv[1]) : std::string_view();
+    const auto [end, error] = std::from_chars(fdText.data(), fdText.data() + fdText.size(), answerFd);
+    if (argc != 2 || fdText.empty() || error != std::errc() || end != fdText.data() + fdText.size() ||
+        answerFd < 0) {
+        std::fputs("usage: tavlin-recv-helper FD (a Unix socket of type SOCK_SEQPACKET; the request comes "
+                   "on it)\n"
+                   "       tavlin-recv-helper --launch -- PROGRAM [ARGS...] (PROGRAM runs without any "
+                   "capability and asks this process for receive helpers)\n",
+                   stderr);
+        return kBadRequest;
+    }
+    Serve(answerFd);
 }

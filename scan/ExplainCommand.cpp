@@ -19,6 +19,7 @@
 #include "platform/net/HostFirewall.h"
 #include "platform/net/InetAddr.h"
 #include "platform/net/ReversePath.h"
+#include "recvhelper/HelperLauncher.h"
 #include "recvhelper/HelperStatus.h"
 #include "recvhelper/PacketSockets.h"
 #include "scan/Discovery.h"
@@ -213,12 +214,13 @@ const char* FirewallName(net::FirewallState state) {
 
 Json ReceiveHelper(Discovery& discovery) {
     const recvhelper::HelperStatus helper = recvhelper::CheckHelper(recvhelper::DefaultHelperPath());
-    Json row{{"path", helper.path},
-             {"found", helper.found},
-             {"cap_net_raw", helper.capable},
-             {"process_holds_cap_net_raw", helper.processHoldsNetRaw},
-             {"packet_sockets", PacketSocketsEverywhere(discovery)}};
-    const bool needed = !helper.processHoldsNetRaw && !helper.capable;
+    // Started by the helper's launcher (a service): the launcher holds the capability and starts the
+    // helpers; no grant on the file is needed.
+    const bool launcher = recvhelper::LauncherSocket() >= 0;
+    Json row{{"path", helper.path},           {"found", helper.found},
+             {"cap_net_raw", helper.capable}, {"process_holds_cap_net_raw", helper.processHoldsNetRaw},
+             {"launcher", launcher},          {"packet_sockets", PacketSocketsEverywhere(discovery)}};
+    const bool needed = !helper.processHoldsNetRaw && !helper.capable && !launcher;
     row["grant"] = needed ? Json(HelperGrantCommand(helper.path)) : Json(nullptr);
     return row;
 }
@@ -318,6 +320,9 @@ void WriteReplyPathText(const Json& report, std::ostream& out) {
                                            : "found, lacks cap_net_raw");
     if (h["process_holds_cap_net_raw"].get<bool>())
         out << "; not needed: this process holds CAP_NET_RAW and opens its packet sockets itself";
+    else if (h["launcher"].get<bool>())
+        out << "; not needed: this process was started by the helper's launcher, which holds CAP_NET_RAW and "
+               "starts the helpers";
     else if (!h["grant"].is_null())
         out << (h["found"].get<bool>() ? "; grant it (as root): "
                                        : "; once it is there, grant it (as root): ")

@@ -12,6 +12,7 @@
 #include "scan/HomeAssistant.h"
 #include "scan/ListCommand.h"
 #include "scan/MatchCommand.h"
+#include "scan/OptionFile.h"
 #include "scan/SetCommand.h"
 #include "scan/SiteCommand.h"
 #include "scan/WatchCommand.h"
@@ -134,6 +135,12 @@ int Run(int argc, char** argv) {
                      "Searches a camera may miss in a row before it is removed (default 3)")
         ->check(CLI::Range(1, 1000));
 
+    // Read before parsing (ExpandOptionFiles): named here for --help.
+    std::string configFile;
+    agentCommand->add_option("--config", configFile,
+                             "Read further options from FILE, one a line: NAME VALUE (broker mqtt://HOST), "
+                             "# for comments");
+
     CLI::Option* homeAssistantOption =
         agentCommand
             ->add_option(
@@ -156,8 +163,16 @@ int Run(int argc, char** argv) {
     siteJson->excludes(siteCsv);
     siteWatch->excludes(siteJson)->excludes(siteCsv);
 
+    const auto args =
+        scan::ExpandOptionFiles(std::vector<std::string>(argv, argv + argc), "agent", std::cerr);
+    if (!args)
+        return scan::kExitUsage;
+    std::vector<const char*> expanded;
+    expanded.reserve(args->size());
+    for (const std::string& a : *args)
+        expanded.push_back(a.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(expanded.size()), expanded.data());
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
