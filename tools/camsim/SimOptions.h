@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/camsim/OnvifOptions.h"
 #include "tools/camsim/SimCamera.h"
 
 namespace camsim {
@@ -34,6 +35,7 @@ struct SimOptions {
     FloodKind flood = FloodKind::None;
     int floodRate = 150000; // datagrams a second, over every port flooded
     int floodSeconds = 4;
+    std::optional<OnvifOptions> onvif; // the ONVIF device service, when asked for
     std::string logFile;
     std::string readyFile;
     int maxSeconds = 300;
