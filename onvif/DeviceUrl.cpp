@@ -13,7 +13,17 @@ namespace {
 constexpr std::uint16_t kHttpPort = 80;
 constexpr std::uint16_t kHttpsPort = 443;
 
+// No part with a leading zero: URL parsers (libcurl's among them) read "010" as octal 8.
+bool LeadingZero(std::string_view text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == '0' && (i == 0 || text[i - 1] == '.') && text[i + 1] != '.')
+            return true;
+    return false;
+}
+
 std::optional<std::uint32_t> Address(std::string_view text) {
+    if (LeadingZero(text))
+        return std::nullopt;
     const auto quad = net::ParseDottedQuad(text);
     if (!quad)
         return std::nullopt;
