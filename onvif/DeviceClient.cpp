@@ -29,20 +29,20 @@ std::string Tt(const std::string& name, const std::string& value) {
     return "<tt:" + name + ">" + value + "</tt:" + name + ">";
 }
 
-std::vector<Ipv4Address> Addresses(SoapXml::Node config, const char* element) {
+std::vector<Ipv4Address> Addresses(XmlElement config, const char* element) {
     std::vector<Ipv4Address> found;
-    for (SoapXml::Node node : SoapXml::Children(config, kSchemaNs, element))
-        found.push_back({SoapXml::Text(SoapXml::Child(node, kSchemaNs, "Address")),
-                         Number(SoapXml::Text(SoapXml::Child(node, kSchemaNs, "PrefixLength")))});
+    for (XmlElement node : config.Children(kSchemaNs, element))
+        found.push_back({SoapXml::Text(node.Child(kSchemaNs, "Address")),
+                         Number(SoapXml::Text(node.Child(kSchemaNs, "PrefixLength")))});
     return found;
 }
 
-std::vector<std::string> Ipv4Of(SoapXml::Node parent, const char* ns, const char* element) {
+std::vector<std::string> Ipv4Of(XmlElement parent, const char* ns, const char* element) {
     std::vector<std::string> found;
-    for (SoapXml::Node node : SoapXml::Children(parent, ns, element)) {
-        const std::string type = SoapXml::Text(SoapXml::Child(node, kSchemaNs, "Type"));
+    for (XmlElement node : parent.Children(ns, element)) {
+        const std::string type = SoapXml::Text(node.Child(kSchemaNs, "Type"));
         if (type.empty() || type == "IPv4")
-            found.push_back(SoapXml::Text(SoapXml::Child(node, kSchemaNs, "IPv4Address")));
+            found.push_back(SoapXml::Text(node.Child(kSchemaNs, "IPv4Address")));
     }
     return found;
 }
@@ -55,7 +55,7 @@ template <class T> Outcome<T> Failed(CallError error) {
 
 struct DeviceClient::Answer {
     SoapXml xml;
-    SoapXml::Node node = nullptr;
+    XmlElement node;
 };
 
 std::string BuildEnvelope(const std::string& securityHeader, const std::string& body) {
@@ -106,9 +106,9 @@ Outcome<DeviceClient::Answer> DeviceClient::Call(const std::string& action, cons
     }
     if (const auto fault = ReadFault(*xml))
         return Failed<Answer>(ClassifyFault(*fault));
-    SoapXml::Node node = xml->BodyChild();
-    if (http.status != 200 || SoapXml::Namespace(node) != kDeviceNs ||
-        SoapXml::LocalName(node) != action + "Response")
+    XmlElement node = xml->BodyChild();
+    if (http.status != 200 || node.NamespaceUri() != kDeviceNs ||
+        node.LocalName() != action + "Response")
         return Failed<Answer>(
             {CallFailure::BadAnswer, "no " + action + "Response (HTTP " + std::to_string(http.status) + ")"});
     return {Answer{std::move(*xml), node}, {}};
@@ -120,12 +120,11 @@ Outcome<std::chrono::system_clock::time_point> DeviceClient::GetSystemDateAndTim
     auto answer = Call("GetSystemDateAndTime", "<tds:GetSystemDateAndTime/>", false);
     if (!answer.value)
         return Failed<TimePoint>(answer.error);
-    SoapXml::Node utc = SoapXml::Child(SoapXml::Child(answer.value->node, kDeviceNs, "SystemDateAndTime"),
-                                       kSchemaNs, "UTCDateTime");
-    SoapXml::Node date = SoapXml::Child(utc, kSchemaNs, "Date");
-    SoapXml::Node time = SoapXml::Child(utc, kSchemaNs, "Time");
-    auto field = [](SoapXml::Node parent, const char* name) {
-        return Number(SoapXml::Text(SoapXml::Child(parent, kSchemaNs, name)), -1);
+    XmlElement utc = answer.value->node.Child(kDeviceNs, "SystemDateAndTime").Child(kSchemaNs, "UTCDateTime");
+    XmlElement date = utc.Child(kSchemaNs, "Date");
+    XmlElement time = utc.Child(kSchemaNs, "Time");
+    auto field = [](XmlElement parent, const char* name) {
+        return Number(SoapXml::Text(parent.Child(kSchemaNs, name)), -1);
     };
     std::tm tm{};
     tm.tm_year = field(date, "Year") - 1900;
@@ -134,7 +133,7 @@ Outcome<std::chrono::system_clock::time_point> DeviceClient::GetSystemDateAndTim
     tm.tm_hour = field(time, "Hour");
     tm.tm_min = field(time, "Minute");
     tm.tm_sec = field(time, "Second");
-    if (date == nullptr || time == nullptr || tm.tm_year < 70 || tm.tm_mon < 0 || tm.tm_mon > 11 ||
+    if (!date || !time || tm.tm_year < 70 || tm.tm_mon < 0 || tm.tm_mon > 11 ||
         tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour < 0 || tm.tm_hour > 23 || tm.tm_min < 0 ||
         tm.tm_min > 59 || tm.tm_sec < 0 || tm.tm_sec > 60)
         return Failed<TimePoint>({CallFailure::BadAnswer, "no UTC date and time"});
@@ -147,8 +146,8 @@ Outcome<DeviceInformation> DeviceClient::GetDeviceInformation() {
     auto answer = Call("GetDeviceInformation", "<tds:GetDeviceInformation/>", true);
     if (!answer.value)
         return Failed<DeviceInformation>(answer.error);
-    SoapXml::Node n = answer.value->node;
-    auto text = [n](const char* name) { return SoapXml::Text(SoapXml::Child(n, kDeviceNs, name)); };
+    XmlElement n = answer.value->node;
+    auto text = [n](const char* name) { return SoapXml::Text(n.Child(kDeviceNs, name)); };
     return {DeviceInformation{text("Manufacturer"), text("Model"), text("FirmwareVersion"),
                               text("SerialNumber"), text("HardwareId")},
             {}};
@@ -159,18 +158,18 @@ Outcome<std::vector<NetworkInterface>> DeviceClient::GetNetworkInterfaces() {
     if (!answer.value)
         return Failed<std::vector<NetworkInterface>>(answer.error);
     std::vector<NetworkInterface> interfaces;
-    for (SoapXml::Node n : SoapXml::Children(answer.value->node, kDeviceNs, "NetworkInterfaces")) {
+    for (XmlElement n : answer.value->node.Children(kDeviceNs, "NetworkInterfaces")) {
         NetworkInterface i;
-        i.token = SoapXml::Attribute(n, "token");
-        i.enabled = Flag(SoapXml::Text(SoapXml::Child(n, kSchemaNs, "Enabled")));
-        SoapXml::Node info = SoapXml::Child(n, kSchemaNs, "Info");
-        i.name = SoapXml::Text(SoapXml::Child(info, kSchemaNs, "Name"));
-        i.hwAddress = SoapXml::Text(SoapXml::Child(info, kSchemaNs, "HwAddress"));
-        i.mtu = Number(SoapXml::Text(SoapXml::Child(info, kSchemaNs, "MTU")));
-        SoapXml::Node ipv4 = SoapXml::Child(n, kSchemaNs, "IPv4");
-        i.ipv4Enabled = Flag(SoapXml::Text(SoapXml::Child(ipv4, kSchemaNs, "Enabled")));
-        SoapXml::Node config = SoapXml::Child(ipv4, kSchemaNs, "Config");
-        i.dhcp = Flag(SoapXml::Text(SoapXml::Child(config, kSchemaNs, "DHCP")));
+        i.token = n.Attribute("", "token").value_or("");
+        i.enabled = Flag(SoapXml::Text(n.Child(kSchemaNs, "Enabled")));
+        XmlElement info = n.Child(kSchemaNs, "Info");
+        i.name = SoapXml::Text(info.Child(kSchemaNs, "Name"));
+        i.hwAddress = SoapXml::Text(info.Child(kSchemaNs, "HwAddress"));
+        i.mtu = Number(SoapXml::Text(info.Child(kSchemaNs, "MTU")));
+        XmlElement ipv4 = n.Child(kSchemaNs, "IPv4");
+        i.ipv4Enabled = Flag(SoapXml::Text(ipv4.Child(kSchemaNs, "Enabled")));
+        XmlElement config = ipv4.Child(kSchemaNs, "Config");
+        i.dhcp = Flag(SoapXml::Text(config.Child(kSchemaNs, "DHCP")));
         i.manual = Addresses(config, "Manual");
         i.fromDhcp = Addresses(config, "FromDHCP");
         interfaces.push_back(std::move(i));
@@ -183,8 +182,8 @@ Outcome<std::vector<std::string>> DeviceClient::GetNetworkDefaultGateway() {
     if (!answer.value)
         return Failed<std::vector<std::string>>(answer.error);
     std::vector<std::string> gateways;
-    SoapXml::Node gateway = SoapXml::Child(answer.value->node, kDeviceNs, "NetworkGateway");
-    for (SoapXml::Node n : SoapXml::Children(gateway, kSchemaNs, "IPv4Address"))
+    XmlElement gateway = answer.value->node.Child(kDeviceNs, "NetworkGateway");
+    for (XmlElement n : gateway.Children(kSchemaNs, "IPv4Address"))
         gateways.push_back(SoapXml::Text(n));
     return {std::move(gateways), {}};
 }
@@ -193,10 +192,10 @@ Outcome<DnsInformation> DeviceClient::GetDNS() {
     auto answer = Call("GetDNS", "<tds:GetDNS/>", true);
     if (!answer.value)
         return Failed<DnsInformation>(answer.error);
-    SoapXml::Node info = SoapXml::Child(answer.value->node, kDeviceNs, "DNSInformation");
+    XmlElement info = answer.value->node.Child(kDeviceNs, "DNSInformation");
     DnsInformation dns;
-    dns.fromDhcp = Flag(SoapXml::Text(SoapXml::Child(info, kSchemaNs, "FromDHCP")));
-    for (SoapXml::Node n : SoapXml::Children(info, kSchemaNs, "SearchDomain"))
+    dns.fromDhcp = Flag(SoapXml::Text(info.Child(kSchemaNs, "FromDHCP")));
+    for (XmlElement n : info.Children(kSchemaNs, "SearchDomain"))
         dns.searchDomains.push_back(SoapXml::Text(n));
     dns.manual = Ipv4Of(info, kSchemaNs, "DNSManual");
     dns.fromDhcpServers = Ipv4Of(info, kSchemaNs, "DNSFromDHCP");
@@ -208,11 +207,11 @@ Outcome<std::vector<NetworkProtocol>> DeviceClient::GetNetworkProtocols() {
     if (!answer.value)
         return Failed<std::vector<NetworkProtocol>>(answer.error);
     std::vector<NetworkProtocol> protocols;
-    for (SoapXml::Node n : SoapXml::Children(answer.value->node, kDeviceNs, "NetworkProtocols")) {
+    for (XmlElement n : answer.value->node.Children(kDeviceNs, "NetworkProtocols")) {
         NetworkProtocol p;
-        p.name = SoapXml::Text(SoapXml::Child(n, kSchemaNs, "Name"));
-        p.enabled = Flag(SoapXml::Text(SoapXml::Child(n, kSchemaNs, "Enabled")));
-        for (SoapXml::Node port : SoapXml::Children(n, kSchemaNs, "Port"))
+        p.name = SoapXml::Text(n.Child(kSchemaNs, "Name"));
+        p.enabled = Flag(SoapXml::Text(n.Child(kSchemaNs, "Enabled")));
+        for (XmlElement port : n.Children(kSchemaNs, "Port"))
             p.ports.push_back(Number(SoapXml::Text(port)));
         protocols.push_back(std::move(p));
     }
@@ -233,7 +232,7 @@ Outcome<bool> DeviceClient::SetNetworkInterfaces(const std::string& token,
     auto answer = Call("SetNetworkInterfaces", body, true);
     if (!answer.value)
         return Failed<bool>(answer.error);
-    return {Flag(SoapXml::Text(SoapXml::Child(answer.value->node, kDeviceNs, "RebootNeeded"))), {}};
+    return {Flag(SoapXml::Text(answer.value->node.Child(kDeviceNs, "RebootNeeded"))), {}};
 }
 
 Outcome<Done> DeviceClient::SetNetworkDefaultGateway(const std::vector<std::string>& ipv4) {

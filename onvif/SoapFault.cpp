@@ -38,21 +38,21 @@ std::string Describe(const CallError& error) {
 }
 
 std::optional<SoapFault> ReadFault(const SoapXml& xml) {
-    SoapXml::Node fault = xml.BodyChild();
-    if (SoapXml::LocalName(fault) != "Fault" || SoapXml::Namespace(fault) != kSoapNs)
+    XmlElement fault = xml.BodyChild();
+    if (fault.LocalName() != "Fault" || fault.NamespaceUri() != kSoapNs)
         return std::nullopt;
     SoapFault result;
-    SoapXml::Node code = SoapXml::Child(fault, kSoapNs, "Code");
-    result.code = SoapXml::Text(SoapXml::Child(code, kSoapNs, "Value"));
+    XmlElement code = fault.Child(kSoapNs, "Code");
+    result.code = SoapXml::Text(code.Child(kSoapNs, "Value"));
     // Subcodes nest; the innermost names the fault most precisely. The nesting is bounded by the
     // document's depth limit.
-    for (SoapXml::Node sub = SoapXml::Child(code, kSoapNs, "Subcode"); sub != nullptr;
-         sub = SoapXml::Child(sub, kSoapNs, "Subcode")) {
-        const std::string value = SoapXml::Text(SoapXml::Child(sub, kSoapNs, "Value"));
+    for (XmlElement sub = code.Child(kSoapNs, "Subcode"); sub;
+         sub = sub.Child(kSoapNs, "Subcode")) {
+        const std::string value = SoapXml::Text(sub.Child(kSoapNs, "Value"));
         if (!value.empty())
             result.subcode = value;
     }
-    result.reason = SoapXml::Text(SoapXml::Child(SoapXml::Child(fault, kSoapNs, "Reason"), kSoapNs, "Text"));
+    result.reason = SoapXml::Text(fault.Child(kSoapNs, "Reason").Child(kSoapNs, "Text"));
     return result;
 }
 

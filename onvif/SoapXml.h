@@ -1,14 +1,11 @@
 #pragma once
 
-#include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-struct _xmlDoc;
-struct _xmlNode;
+#include "onvif/XmlDocument.h"
+#include "onvif/XmlElement.h"
 
 namespace onvif {
 
@@ -16,41 +13,22 @@ inline constexpr char kSoapNs[] = "http://www.w3.org/2003/05/soap-envelope";
 inline constexpr char kDeviceNs[] = "http://www.onvif.org/ver10/device/wsdl";
 inline constexpr char kSchemaNs[] = "http://www.onvif.org/ver10/schema";
 
-// A SOAP answer read through libxml2 with the rules every text from the network gets: refused
-// before parsing when it is larger than kMaxBytes, holds a DOCTYPE (no DTD, so no entities to
-// expand) or is not valid UTF-8; parsed without network access, entity substitution or DTD loading;
-// refused after parsing when elements nest deeper than kMaxDepth or number more than kMaxElements.
-// Elements are matched by namespace and local name, whatever prefixes the camera chose.
+// A SOAP 1.2 answer, read through XmlDocument (its rules: no DOCTYPE, bounded size, depth and
+// element count, UTF-8 only), whose root is an Envelope with a Body.
 class SoapXml {
   public:
-    using Node = const _xmlNode*;
-    static constexpr std::size_t kMaxBytes = 64 * 1024;
-    static constexpr int kMaxDepth = 64;
-    static constexpr std::size_t kMaxElements = 4096;
-
-    // The document, or nullopt with why set ("too large", "DOCTYPE", "invalid UTF-8", "not XML",
-    // "too deep", "too many elements", "not a SOAP envelope").
+    // The document, or nullopt with why set (XmlErrorName's names, or "not_soap").
     static std::optional<SoapXml> Parse(std::string_view bytes, std::string& why);
 
-    // The first element child of the SOAP Body (the answer or the Fault), or null.
-    Node BodyChild() const;
+    // The first element child of the Body (the answer or the Fault), or an empty element.
+    XmlElement BodyChild() const;
 
-    // The first element child of parent with that namespace and local name, or null.
-    static Node Child(Node parent, std::string_view ns, std::string_view local);
-    static std::vector<Node> Children(Node parent, std::string_view ns, std::string_view local);
-    // The element's text content, blanks at both ends removed; "" for null.
-    static std::string Text(Node node);
-    // An attribute without namespace; "" when missing.
-    static std::string Attribute(Node node, const char* name);
-    static std::string LocalName(Node node);
-    static std::string Namespace(Node node);
+    // An element's text with blanks at both ends removed.
+    static std::string Text(const XmlElement& element);
 
   private:
-    struct DocFree {
-        void operator()(_xmlDoc* doc) const;
-    };
-    explicit SoapXml(_xmlDoc* doc) : m_doc(doc) {}
-    std::unique_ptr<_xmlDoc, DocFree> m_doc;
+    explicit SoapXml(XmlDocument doc) : m_doc(std::move(doc)) {}
+    XmlDocument m_doc;
 };
 
 } // namespace onvif

@@ -105,16 +105,16 @@ TEST(OnvifSoapXml, HostileAnswersAreRefusedBeforeTheyAreRead) {
         std::string why;
     } cases[] = {
         {"<!DOCTYPE e [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]>" + Envelope("<x:r>&b;</x:r>"),
-         "DOCTYPE"},
-        {Envelope("<x:r>" + std::string(70000, 'a') + "</x:r>"), "too large"},
-        {Envelope(deep), "too deep"},
-        {Envelope(many), "too many elements"},
-        {Envelope("<x:r>\xff\xfe</x:r>"), "invalid UTF-8"},
-        {Envelope("<x:r>\xed\xa0\x80</x:r>"), "invalid UTF-8"}, // a surrogate
-        {Envelope("<x:r>\xc0\xaf</x:r>"), "invalid UTF-8"},     // an overlong '/'
-        {Envelope("<x:r>"), "not XML"},
+         "doctype"},
+        {Envelope("<x:r>" + std::string(70000, 'a') + "</x:r>"), "too_large"},
+        {Envelope(deep), "too_deep"},
+        {Envelope(many), "too_large"},
+        {Envelope("<x:r>\xff\xfe</x:r>"), "bad_utf8"},
+        {Envelope("<x:r>\xed\xa0\x80</x:r>"), "bad_utf8"}, // a surrogate
+        {Envelope("<x:r>\xc0\xaf</x:r>"), "bad_utf8"},     // an overlong '/'
+        {Envelope("<x:r>"), "not_xml"},
         {"<x:Envelope xmlns:x=\"http://schemas.xmlsoap.org/soap/envelope/\"><x:Body/></x:Envelope>",
-         "not a SOAP envelope"},
+         "not_soap"},
     };
     for (const Case& c : cases) {
         std::string why;
