@@ -107,8 +107,7 @@ Outcome<DeviceClient::Answer> DeviceClient::Call(const std::string& action, cons
     if (const auto fault = ReadFault(*xml))
         return Failed<Answer>(ClassifyFault(*fault));
     XmlElement node = xml->BodyChild();
-    if (http.status != 200 || node.NamespaceUri() != kDeviceNs ||
-        node.LocalName() != action + "Response")
+    if (http.status != 200 || node.NamespaceUri() != kDeviceNs || node.LocalName() != action + "Response")
         return Failed<Answer>(
             {CallFailure::BadAnswer, "no " + action + "Response (HTTP " + std::to_string(http.status) + ")"});
     return {Answer{std::move(*xml), node}, {}};
@@ -133,9 +132,9 @@ Outcome<std::chrono::system_clock::time_point> DeviceClient::GetSystemDateAndTim
     tm.tm_hour = field(time, "Hour");
     tm.tm_min = field(time, "Minute");
     tm.tm_sec = field(time, "Second");
-    if (!date || !time || tm.tm_year < 70 || tm.tm_mon < 0 || tm.tm_mon > 11 ||
-        tm.tm_mday < 1 || tm.tm_mday > 31 || tm.tm_hour < 0 || tm.tm_hour > 23 || tm.tm_min < 0 ||
-        tm.tm_min > 59 || tm.tm_sec < 0 || tm.tm_sec > 60)
+    if (!date || !time || tm.tm_year < 70 || tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 ||
+        tm.tm_mday > 31 || tm.tm_hour < 0 || tm.tm_hour > 23 || tm.tm_min < 0 || tm.tm_min > 59 ||
+        tm.tm_sec < 0 || tm.tm_sec > 60)
         return Failed<TimePoint>({CallFailure::BadAnswer, "no UTC date and time"});
     const TimePoint camera = std::chrono::system_clock::from_time_t(timegm(&tm));
     m_clockOffset = std::chrono::duration_cast<std::chrono::seconds>(camera - pcBefore);

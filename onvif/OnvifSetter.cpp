@@ -6,6 +6,9 @@
 namespace onvif {
 namespace {
 
+constexpr auto kMoveWait = std::chrono::seconds(10);
+constexpr auto kMoveRetry = std::chrono::milliseconds(200);
+
 bool Has(const std::vector<std::string>& values, const std::string& value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
@@ -57,6 +60,19 @@ std::string Difference(DeviceClient& client, const OnvifChange& change) {
             return "the HTTP port is not " + std::to_string(*change.httpPort);
     }
     return {};
+}
+
+// The camera's clock read at the client's URL, tried again while nothing answers there for up to
+// kMoveWait: a camera opens its new port a moment after it answered at the old one.
+CallError AwaitAnswer(DeviceClient& client) {
+    const auto end = std::chrono::steady_clock::now() + kMoveWait;
+    for (;;) {
+        const auto clock = client.GetSystemDateAndTime();
+        if (clock.error.kind != CallFailure::Unreachable ||
+            std::chrono::steady_clock::now() + kMoveRetry > end)
+            return clock.error;
+        std::this_thread::sleep_for(kMoveRetry);
+    }
 }
 
 } // namespace
@@ -115,8 +131,10 @@ OnvifSetResult OnvifSetter::Apply(const OnvifChange& change) {
         if (!step("SetNetworkProtocols", client.SetNetworkProtocols(wanted).error))
             return result;
         url.port = static_cast<std::uint16_t>(*change.httpPort);
-        // The camera carries on at its new port.
+        // The camera carries on at its new port once it has moved there: wait for its clock there.
         client = DeviceClient(m_camera.address, url, m_credentials, m_limits);
+        if (!step("GetSystemDateAndTime", AwaitAnswer(client)))
+            return result;
     }
     bool rebootNeeded = false;
     if (addressChange) {

@@ -46,8 +46,7 @@ std::optional<SoapFault> ReadFault(const SoapXml& xml) {
     result.code = SoapXml::Text(code.Child(kSoapNs, "Value"));
     // Subcodes nest; the innermost names the fault most precisely. The nesting is bounded by the
     // document's depth limit.
-    for (XmlElement sub = code.Child(kSoapNs, "Subcode"); sub;
-         sub = sub.Child(kSoapNs, "Subcode")) {
+    for (XmlElement sub = code.Child(kSoapNs, "Subcode"); sub; sub = sub.Child(kSoapNs, "Subcode")) {
         const std::string value = SoapXml::Text(sub.Child(kSoapNs, "Value"));
         if (!value.empty())
             result.subcode = value;
