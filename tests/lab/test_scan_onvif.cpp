@@ -197,6 +197,10 @@ TEST_F(ScanOnvifLab, OnvifUtilFromDebianReadsCamsimsDevice) {
                                    "exec /usr/bin/timeout 20 /usr/bin/onvif-util -u admin -p " +
                                        std::string(kPassword) + " 10.0.0.7 < " + commands});
     EXPECT_EQ(login.status, 0) << login.output;
+    // It logs in with a UsernameToken and shows the serial number from GetDeviceInformation. (It then
+    // asks the media service for profiles, which camsim does not serve.)
+    EXPECT_TRUE(Has(login.output, "successfully connected to host")) << login.output;
+    EXPECT_TRUE(Has(login.output, "serial: SIMONVIF0001")) << login.output;
     EXPECT_FALSE(Lines(sim, "call=GetDeviceInformation auth=token-accepted result=ok").empty())
         << login.output;
 }
