@@ -19,7 +19,7 @@ struct HttpLogin {
 struct HttpLimits {
     std::chrono::milliseconds connectTimeout{3000};
     std::chrono::milliseconds totalTimeout{8000};
-    std::size_t maxResponseBytes = 64 * 1024; // what the XML layer reads at most
+    std::size_t maxResponseBytes = std::size_t{64} * 1024; // what the XML layer reads at most
 };
 
 struct HttpResult {

@@ -95,7 +95,7 @@ onvif::DeviceUrl Local(std::uint16_t port) {
 TEST(OnvifHttpLab, MisbehavingServersAreCutOffAndNotFollowed) {
     lab::Lab lab;
     {
-        OneAnswerServer big(8001, Http("200 OK", "", std::string(100 * 1024, 'a')));
+        OneAnswerServer big(8001, Http("200 OK", "", std::string(std::size_t{100} * 1024, 'a')));
         const auto result = onvif::HttpPost(Local(8001), "<x/>", "", std::nullopt);
         EXPECT_FALSE(result.transferred);
         EXPECT_EQ(result.error, "answer larger than 64 KiB");

@@ -34,7 +34,7 @@ class ScanOnvifLab : public ::testing::Test {
         return lab.StartCamsim("cam", args);
     }
     std::string PasswordFile(const std::string& password, const std::string& name = "password") {
-        const std::string path = lab.Dir() + "/" + name;
+        std::string path = lab.Dir() + "/" + name;
         std::ofstream(path) << password << "\n";
         chmod(path.c_str(), 0600);
         return path;

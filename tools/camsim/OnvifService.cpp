@@ -26,8 +26,8 @@
 namespace camsim {
 namespace {
 
-constexpr std::size_t kMaxHeaderBytes = 8 * 1024;
-constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+constexpr std::size_t kMaxHeaderBytes = std::size_t{8} * 1024;
+constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024;
 constexpr int kReadTimeoutMs = 2000;
 constexpr auto kPollMs = 100;
 constexpr char kRealm[] = "camsim";
