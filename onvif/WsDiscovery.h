@@ -21,7 +21,7 @@ inline constexpr std::string_view kTypeNetworkVideoTransmitter =
 
 // A discovery message is a few KB at most (a ProbeMatches is often 1.2 to 3 KB); a datagram larger than
 // this is refused before XML parsing (TooLarge). UDP carries up to 65507 bytes.
-inline constexpr std::size_t kMaxDiscoveryBytes = 32 * 1024;
+inline constexpr std::size_t kMaxDiscoveryBytes = std::size_t{32} * 1024;
 
 // Bounds on what one message may carry; more is refused (TooManyEntries), longer text too (TooLarge).
 inline constexpr std::size_t kMaxMatches = 16;

@@ -27,7 +27,7 @@ enum class XmlError {
 // size, depth and element count.
 class XmlDocument {
   public:
-    static constexpr std::size_t kMaxBytes = 64 * 1024;
+    static constexpr std::size_t kMaxBytes = std::size_t{64} * 1024;
     static constexpr int kMaxDepth = 64;
     static constexpr std::size_t kMaxElements = 4096;
 

@@ -1,6 +1,7 @@
 // camsim in the lab, ONVIF WS-Discovery: a Probe built by the program's codec and sent by a plain test
 // socket to the multicast group is answered by unicast with a ProbeMatches (fragmented at the link's
 // 1500-byte MTU) that the codec reads; Hello and Bye reach the group.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -101,16 +102,29 @@ TEST_F(CamsimTest, OnvifProbeToTheGroupIsAnsweredByUnicastProbeMatches) {
         << lines[0];
 }
 
-TEST_F(CamsimTest, OnvifHostileReplyArrivesWholeAndIsRefused) {
-    // 60 KB: some 40 fragments, reassembled by the kernel for this socket.
-    Start({"--onvif-max-delay", "0", "--onvif-hostile=huge", "--camera", "proto=onvif,ip=10.0.0.5"});
-    const std::string probe = onvif::BuildProbe(onvif::NewMessageId());
-    const auto reply = Ask(Bytes(probe.begin(), probe.end()), onvif::kDiscoveryPort, kGroup);
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_GT(reply->bytes.size(), 60000U);
-    const auto parsed = onvif::ParseDiscovery(reply->bytes);
-    ASSERT_TRUE(std::holds_alternative<onvif::DiscoveryReject>(parsed));
-    EXPECT_STREQ(onvif::RejectName(std::get<onvif::DiscoveryReject>(parsed)), "too_large");
+TEST_F(CamsimTest, OnvifHostileRepliesArriveWhole) {
+    // The option makes every camera hostile, a camera's own key overrides it. The 60 KB reply comes as
+    // some 40 fragments, reassembled by the kernel for this socket.
+    Start({"--onvif-max-delay", "0", "--onvif-hostile=huge", "--camera", "proto=onvif,ip=10.0.0.5",
+           "--camera", "proto=onvif,ip=10.0.0.6,hostile=foreign-relates"});
+    const std::string id = onvif::NewMessageId();
+    const std::string probe = onvif::BuildProbe(id);
+    m_searcher.Send(kGroup, onvif::kDiscoveryPort, Bytes(probe.begin(), probe.end()));
+    const auto replies = m_searcher.ReceiveMany(2, kWait, kWait);
+    ASSERT_EQ(replies.size(), 2U);
+    std::vector<std::string> seen;
+    for (const lab::Datagram& reply : replies) {
+        const auto parsed = onvif::ParseDiscovery(reply.bytes);
+        if (const auto* reject = std::get_if<onvif::DiscoveryReject>(&parsed)) {
+            EXPECT_GT(reply.bytes.size(), 60000U);
+            seen.push_back(onvif::RejectName(*reject));
+        } else {
+            EXPECT_NE(std::get<onvif::DiscoveryMessage>(parsed).relatesTo, id);
+            seen.push_back("foreign-relates");
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"foreign-relates", "too_large"}));
 }
 
 TEST_F(CamsimTest, OnvifHelloAtStartAndByeOnSigterm) {

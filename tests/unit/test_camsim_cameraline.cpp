@@ -145,6 +145,7 @@ TEST(CamsimCameraLine, RefusesWhatNoRecordCanHold) {
         {"ip=10.0.0.5,proto=onvif+", "'proto'"},
         {"ip=10.0.0.5,proto=onvif,hardware=" + std::string(129, 'h'), "'hardware'"},
         {"ip=10.0.0.5,proto=onvif,uuid=a b", "'uuid'"},
+        {"ip=10.0.0.5,proto=onvif,hostile=nice", "'hostile'"},
     };
     for (const Case& c : cases) {
         const std::string error = ErrorOf([&] { Make(c.line); });

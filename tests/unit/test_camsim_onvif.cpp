@@ -53,6 +53,9 @@ TEST(CamsimOnvif, CameraLineProtocolsAndOptions) {
     EXPECT_EQ(options.onvifMaxDelayMs, 50);
     EXPECT_EQ(options.onvifHostile, OnvifHostile::Deep);
     EXPECT_EQ(camsim::SimOptions::Parse({"--count", "1"}).onvifMaxDelayMs, 500);
+    EXPECT_EQ(Camera("proto=onvif,ip=10.0.0.6,hostile=foreign-relates").hostile,
+              OnvifHostile::ForeignRelates);
+    EXPECT_EQ(kCamera.hostile, OnvifHostile::None);
 }
 
 TEST(CamsimOnvif, ProbeMatchesReadByTheCodec) {

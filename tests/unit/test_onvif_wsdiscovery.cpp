@@ -286,3 +286,21 @@ TEST(WsDiscovery, ScopesPercentDecodedOrRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The bytes are checked as UTF-8 and read as UTF-8, whatever encoding the document declares: a
+// declaration cannot make the parser see other characters than the check saw.
+TEST(XmlDocument, DeclaredEncodingIsIgnored) {
+    for (const char* encoding : {"UTF-8", "ISO-8859-1", "UTF-16", "EBCDIC-US", "UTF-7"}) {
+        const std::string text = std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                                 "\"?><r a=\"\xC3\xBC\">\xC3\xBC</r>";
+        auto parsed = onvif::XmlDocument::Parse(std::vector<std::uint8_t>(text.begin(), text.end()));
+        ASSERT_TRUE(std::holds_alternative<onvif::XmlDocument>(parsed)) << encoding;
+        const onvif::XmlElement root = std::get<onvif::XmlDocument>(parsed).Root();
+        EXPECT_EQ(root.Text(), "\xC3\xBC") << encoding;
+        EXPECT_EQ(root.Attribute("", "a"), std::optional<std::string>("\xC3\xBC")) << encoding;
+    }
+}
+
+} // namespace

@@ -167,6 +167,12 @@ void CameraLine::Apply(std::string_view line, SimCamera& camera) {
             camera.hardware = value;
         } else if (key == "location") {
             camera.location = value;
+        } else if (key == "hostile") {
+            const auto kind = OnvifDiscovery::ParseHostile(value);
+            if (!kind)
+                Bad(key, "expects doctype, entities, huge, deep, bad-utf8, many-xaddrs, foreign-xaddr or "
+                         "foreign-relates");
+            camera.hostile = *kind;
         } else if (key == "uuid") {
             camera.endpoint = "urn:uuid:" + std::string(value);
         } else if (key == "sys") {

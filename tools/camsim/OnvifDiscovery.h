@@ -11,19 +11,6 @@
 
 namespace camsim {
 
-// What a hostile ONVIF camera puts in its ProbeMatches instead of a sound one (--onvif-hostile).
-enum class OnvifHostile {
-    None,
-    Doctype,        // a DOCTYPE naming an external DTD
-    Entities,       // billion laughs: nested entities used in the name scope
-    Huge,           // a 60 KB datagram (a long comment)
-    Deep,           // 4,000 nested elements, well-formed (28 KB)
-    BadUtf8,        // bytes that are no UTF-8 in the name scope
-    ManyXAddrs,     // 300 XAddrs
-    ForeignXAddr,   // the XAddr names another host (203.0.113.7), not the camera's address
-    ForeignRelates, // RelatesTo names a Probe that was never sent
-};
-
 // A WS-Discovery Probe as camsim reads it: a few string searches by local name, not a general XML
 // reader (camsim shares no code with the program's onvif/ codec).
 struct OnvifProbe {

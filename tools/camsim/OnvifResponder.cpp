@@ -103,8 +103,9 @@ void OnvifResponder::SendDue(Clock::time_point now) {
         m_answers.pop();
         const SimCamera& camera = m_cameras[a.camera];
         SendCounted(a.to, a.ifindex, camera.ip,
-                    OnvifDiscovery::ProbeMatches(camera, OnvifDiscovery::RandomUuid(m_random), a.relatesTo,
-                                                 m_options.onvifHostile));
+                    OnvifDiscovery::ProbeMatches(
+                        camera, OnvifDiscovery::RandomUuid(m_random), a.relatesTo,
+                        camera.hostile != OnvifHostile::None ? camera.hostile : m_options.onvifHostile));
     }
 }
 

@@ -6,6 +6,20 @@
 
 namespace camsim {
 
+// What a hostile ONVIF camera puts in its ProbeMatches instead of a sound one (--onvif-hostile, or a
+// camera's hostile key).
+enum class OnvifHostile {
+    None,
+    Doctype,        // a DOCTYPE naming an external DTD
+    Entities,       // billion laughs: nested entities used in the name scope
+    Huge,           // a 60 KB datagram (a long comment)
+    Deep,           // 4,000 nested elements, well-formed (28 KB)
+    BadUtf8,        // bytes that are no UTF-8 in the name scope
+    ManyXAddrs,     // 300 XAddrs
+    ForeignXAddr,   // the XAddr names another host (203.0.113.7), not the camera's address
+    ForeignRelates, // RelatesTo names a Probe that was never sent
+};
+
 // One simulated camera: what it reports and what set requests change. Texts are bytes as they go on
 // the wire (the name is UTF-8); addresses are dotted-decimal text.
 struct SimCamera {
@@ -38,6 +52,7 @@ struct SimCamera {
     std::string endpoint;
     std::string hardware;
     std::string location;
+    OnvifHostile hostile = OnvifHostile::None; // None: as --onvif-hostile says
 };
 
 } // namespace camsim

@@ -230,7 +230,7 @@ Cameras (at least one):
         rawaddr (0 | 1; 1: mask, gw, extra and dns are sent as any text that fits, as a faulty or hostile
         camera reports them; DH only),
         ONVIF: hardware (camsim), location (lab), uuid (endpoint reference after urn:uuid:; default
-        derived from p2p and ip)
+        derived from p2p and ip), hostile (as --onvif-hostile, for this camera alone)
   In a value: \, is a comma, \\ a backslash, \xNN the byte NN. A text may fill its whole record
   field (then it has no terminator); a longer one is refused.
 
