@@ -2,7 +2,7 @@
 # fails on any file that is not formatted, and `tidy` runs clang-tidy over every source in the
 # compilation database and the project's headers they include, warnings counting as errors.
 
-set(TAVLIN_STYLE_DIRS app bench cameras config i18n platform res scan search tests tools)
+set(TAVLIN_STYLE_DIRS app bench cameras config i18n onvif platform res scan search tests tools)
 set(tavlin_style_globs)
 foreach(dir IN LISTS TAVLIN_STYLE_DIRS)
   list(APPEND tavlin_style_globs ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)

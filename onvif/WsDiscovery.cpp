@@ -18,7 +18,8 @@ constexpr std::string_view kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
 constexpr std::string_view kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr std::string_view kAddressing = "http://schemas.xmlsoap.org/ws/2004/08/addressing";
 constexpr std::string_view kDiscovery = "http://schemas.xmlsoap.org/ws/2005/04/discovery";
-constexpr std::string_view kActionProbeMatches = "http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches";
+constexpr std::string_view kActionProbeMatches =
+    "http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches";
 constexpr std::string_view kActionHello = "http://schemas.xmlsoap.org/ws/2005/04/discovery/Hello";
 constexpr std::string_view kActionBye = "http://schemas.xmlsoap.org/ws/2005/04/discovery/Bye";
 
@@ -116,7 +117,8 @@ Reject ReadMatch(const XmlElement& element, DiscoveryMatch& match) {
     if (const XmlElement version = element.Child(kDiscovery, "MetadataVersion")) {
         const std::string text = version.Text();
         const std::string_view digits = Trim(text);
-        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), match.metadataVersion);
+        const auto [end, ec] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), match.metadataVersion);
         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
             return DiscoveryReject::BadField;
     }

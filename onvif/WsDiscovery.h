@@ -62,7 +62,7 @@ struct DiscoveryMatch {
 struct DiscoveryMessage {
     enum class Kind { ProbeMatches, Hello, Bye };
     Kind kind = Kind::ProbeMatches;
-    std::string messageId, relatesTo; // relatesTo: read for ProbeMatches, where it is required
+    std::string messageId, relatesTo;    // relatesTo: read for ProbeMatches, where it is required
     std::vector<DiscoveryMatch> matches; // ProbeMatches: 0..kMaxMatches; Hello, Bye: exactly one
 };
 

@@ -18,7 +18,8 @@ namespace {
 // No network, no entity substitution (no XML_PARSE_NOENT), no DTD loading or validation, no HUGE:
 // libxml2 keeps its own limits. The encoding a document declares is ignored: the bytes are read as
 // the UTF-8 they were checked to be. Errors are not printed (they come from the network).
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // True when the bytes hold a markup declaration ("<!" that opens neither a comment nor a CDATA
 // section): a DOCTYPE, or an ENTITY or ELEMENT declaration outside one. Found in the raw bytes, so the

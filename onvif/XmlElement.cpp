@@ -48,7 +48,8 @@ std::vector<XmlElement> XmlElement::Children() const {
     return out;
 }
 
-std::vector<XmlElement> XmlElement::Children(std::string_view namespaceUri, std::string_view localName) const {
+std::vector<XmlElement> XmlElement::Children(std::string_view namespaceUri,
+                                             std::string_view localName) const {
     std::vector<XmlElement> out;
     for (const XmlElement& child : Children())
         if (child.Is(namespaceUri, localName))
@@ -89,8 +90,9 @@ std::optional<std::string> XmlElement::ResolveQName(std::string_view qname) cons
     const std::size_t colon = qname.find(':');
     const std::string prefix(colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon));
     const std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-    const xmlNs* ns = xmlSearchNs(node_->doc, const_cast<xmlNode*>(node_),
-                                  prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefix.c_str()));
+    const xmlNs* ns =
+        xmlSearchNs(node_->doc, const_cast<xmlNode*>(node_),
+                    prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefix.c_str()));
     if (!ns && !prefix.empty())
         return std::nullopt;
     std::string out = "{";

@@ -10,6 +10,7 @@
 #include "scan/CameraChange.h"
 #include "scan/Discovery.h"
 #include "scan/ExitStatus.h"
+#include "scan/OnvifSetCommand.h"
 
 namespace scan {
 namespace {
@@ -49,6 +50,12 @@ int RunSet(const SetOptions& options, std::istream& in, std::ostream& out, std::
         !CheckAddress("--gateway", options.gateway, false, err) ||
         !CheckAddress("--dns", options.dns, false, err))
         return kExitUsage;
+    if (options.search.protocol == "onvif")
+        return RunOnvifSet(options, in, out, err);
+    if (options.username) {
+        err << "tavlin-scan: --username: the login of ONVIF cameras (with --protocol onvif)\n";
+        return kExitUsage;
+    }
     if (!options.ip && !options.mask && !options.gateway && !options.dns && !options.port && !options.user &&
         !options.passwordFile && !options.dhcp) {
         err << "tavlin-scan: set: nothing to change (give --ip, --mask, --gateway, --dns, --port, --user, "

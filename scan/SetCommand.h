@@ -12,6 +12,7 @@ struct SetOptions {
     SearchOptions search;
     std::string camera; // P2P identifier or current address
     std::optional<std::string> ip, mask, gateway, dns, user, passwordFile, dhcp;
+    std::optional<std::string> username; // the login of an ONVIF camera (user changes DH and MO_I users)
     std::optional<int> port;
     double timeoutSeconds = 10.0;
 };

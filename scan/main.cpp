@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -10,6 +11,7 @@
 #include "scan/ExitStatus.h"
 #include "scan/ExplainCommand.h"
 #include "scan/HomeAssistant.h"
+#include "scan/InfoCommand.h"
 #include "scan/ListCommand.h"
 #include "scan/MatchCommand.h"
 #include "scan/OptionFile.h"
@@ -28,12 +30,17 @@ template <class T> void TakeIfGiven(const CLI::Option* option, const T& value, s
         out = value;
 }
 
-void AddSearchOptions(CLI::App& app, scan::SearchOptions& search) {
+// protocols: the values --protocol takes for this command.
+void AddSearchOptions(CLI::App& app, scan::SearchOptions& search,
+                      const std::vector<std::string>& protocols = {"dh", "moi"}) {
     app.add_option("--wait", search.waitSeconds, "Seconds to wait for replies after the bursts (default 2)")
         ->check(CLI::Range(0.0, kMaxWaitSeconds));
     app.add_option("--interface", search.interfaceName, "Search only from this interface's addresses");
-    app.add_option("--protocol", search.protocol, "Search only by this protocol: dh or moi")
-        ->check(CLI::IsMember({"dh", "moi"}));
+    std::string names;
+    for (std::size_t i = 0; i < protocols.size(); ++i)
+        names += std::string(i == 0 ? "" : i + 1 == protocols.size() ? " or " : ", ") + protocols[i];
+    app.add_option("--protocol", search.protocol, "Search only by this protocol: " + names)
+        ->check(CLI::IsMember(protocols));
 }
 
 // How long a change may take to be confirmed: `what` says whose confirmation is awaited.
@@ -84,13 +91,16 @@ int Run(int argc, char** argv) {
 
     scan::SetOptions set;
     struct {
-        std::string ip, mask, gateway, dns, user, passwordFile, dhcp;
+        std::string ip, mask, gateway, dns, user, passwordFile, dhcp, username;
         int port = 0;
     } given;
     CLI::App* setCommand = app.add_subcommand(
         "set", "Change a camera's network settings, then search until it answers with them");
-    setCommand->add_option("CAMERA", set.camera, "The camera's P2P ID or current IPv4 address")->required();
-    AddSearchOptions(*setCommand, set.search);
+    setCommand
+        ->add_option("CAMERA", set.camera,
+                     "The camera's P2P ID or current IPv4 address (ONVIF: its address, a.b.c.d[:PORT])")
+        ->required();
+    AddSearchOptions(*setCommand, set.search, {"dh", "moi", "onvif"});
     const CLI::Option* ipOption = setCommand->add_option("--ip", given.ip, "New IPv4 address");
     const CLI::Option* maskOption = setCommand->add_option("--mask", given.mask, "New subnet mask");
     const CLI::Option* gatewayOption =
@@ -100,12 +110,28 @@ int Run(int argc, char** argv) {
         setCommand->add_option("--port", given.port, "New HTTP port")->check(CLI::Range(1, 65535));
     const CLI::Option* userOption =
         setCommand->add_option("--user", given.user, "User name of the camera's login");
-    const CLI::Option* passwordOption = setCommand->add_option(
-        "--password-file", given.passwordFile, "File holding the password (- for standard input)");
+    const CLI::Option* passwordOption =
+        setCommand->add_option("--password-file", given.passwordFile,
+                               "File holding the password (- for standard input); ONVIF: the login's");
+    const CLI::Option* usernameOption = setCommand->add_option(
+        "--username", given.username, "User name of an ONVIF camera's login (with --protocol onvif)");
     const CLI::Option* dhcpOption =
         setCommand->add_option("--dhcp", given.dhcp, "DHCP on or off (DH cameras)")
             ->check(CLI::IsMember({"on", "off"}));
     AddTimeoutOption(*setCommand, set.timeoutSeconds, "the camera");
+
+    scan::InfoOptions info;
+    std::string infoUsername, infoPasswordFile;
+    CLI::App* infoCommand = app.add_subcommand(
+        "info", "Read an ONVIF camera's device information and network settings from its device service");
+    infoCommand
+        ->add_option("CAMERA", info.camera, "The camera's IPv4 address, a.b.c.d or a.b.c.d:PORT (HTTP port)")
+        ->required();
+    const CLI::Option* infoUserOption =
+        infoCommand->add_option("--username", infoUsername, "User name of the camera's login");
+    const CLI::Option* infoPasswordOption = infoCommand->add_option(
+        "--password-file", infoPasswordFile, "File holding the login's password (- for standard input)");
+    infoCommand->add_flag("--json", info.json, "Print everything read as one JSON object");
 
     scan::MatchOptions match;
     CLI::App* matchCommand = app.add_subcommand(
@@ -191,8 +217,15 @@ int Run(int argc, char** argv) {
         TakeIfGiven(portOption, given.port, set.port);
         TakeIfGiven(userOption, given.user, set.user);
         TakeIfGiven(passwordOption, given.passwordFile, set.passwordFile);
+        TakeIfGiven(usernameOption, given.username, set.username);
         TakeIfGiven(dhcpOption, given.dhcp, set.dhcp);
         return scan::RunSet(set, std::cin, std::cout, std::cerr);
+    }
+
+    if (infoCommand->parsed()) {
+        TakeIfGiven(infoUserOption, infoUsername, info.username);
+        TakeIfGiven(infoPasswordOption, infoPasswordFile, info.passwordFile);
+        return scan::RunInfo(info, std::cin, std::cout, std::cerr);
     }
 
     if (agentCommand->parsed()) {

@@ -41,6 +41,47 @@ DottedQuad::Bytes NthAddress(const DottedQuad::Bytes& base, long n) {
             static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
+OnvifOptions& Onvif(SimOptions& o) {
+    if (!o.onvif)
+        o.onvif.emplace();
+    return *o.onvif;
+}
+
+// The --onvif options: the service's address and how it behaves.
+template <class Value> void ParseOnvifOption(const std::string& a, Value& value, SimOptions& o) {
+    if (a == "--onvif") {
+        const std::string& text = value();
+        const auto colon = text.find(':');
+        OnvifOptions& onvif = Onvif(o);
+        onvif.address = text.substr(0, colon);
+        const auto bytes = DottedQuad::Parse(onvif.address);
+        if (!bytes)
+            throw std::invalid_argument("--onvif expects IP[:PORT], not '" + text + "'");
+        if (colon != std::string::npos)
+            onvif.port = static_cast<std::uint16_t>(Number(a, text.substr(colon + 1), 1, 65535));
+        DottedQuad::Bytes gateway = *bytes;
+        gateway[3] = 1;
+        if (onvif.gateway.empty())
+            onvif.gateway = DottedQuad::Format(gateway);
+    } else if (a == "--onvif-prefix") {
+        Onvif(o).prefixLength = static_cast<int>(Number(a, value(), 1, 32));
+    } else if (a == "--onvif-user") {
+        Onvif(o).user = value();
+    } else if (a == "--onvif-password") {
+        Onvif(o).password = value();
+    } else if (a == "--onvif-clock-offset") {
+        Onvif(o).clockOffsetSeconds = Number(a, value(), -kMaxSeconds * 366L, kMaxSeconds * 366L);
+    } else if (a == "--onvif-digest-only") {
+        Onvif(o).digestOnly = true;
+    } else if (a == "--onvif-reboot-needed") {
+        Onvif(o).rebootNeeded = true;
+    } else if (a == "--onvif-refuse") {
+        Onvif(o).refuse.push_back(value());
+    } else {
+        throw std::invalid_argument("unknown option '" + a + "' (see --help)");
+    }
+}
+
 } // namespace
 
 SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
@@ -113,6 +154,8 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
             o.floodSeconds = static_cast<int>(Number(a, value(), 1, kMaxFloodSeconds));
         } else if (a == "--move-host") {
             o.moveHost = value();
+        } else if (a.starts_with("--onvif")) {
+            ParseOnvifOption(a, value, o);
         } else if (a == "--log") {
             o.logFile = value();
         } else if (a == "--ready-file") {
@@ -150,7 +193,13 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
         for (long n = 0; n < count; ++n)
             make("", DottedQuad::Format(NthAddress(*base, n)));
     }
-    if (o.cameras.empty())
+    if (o.onvif) {
+        if (o.onvif->address.empty())
+            throw std::invalid_argument("--onvif-* options need --onvif IP[:PORT]");
+        if (o.onvif->dns.empty())
+            o.onvif->dns = o.onvif->gateway;
+    }
+    if (o.cameras.empty() && !o.onvif)
         throw std::invalid_argument("no camera: give --camera, --file or --count (see --help)");
     return o;
 }
@@ -229,6 +278,23 @@ Floods (bounded, for load tests):
                        Later searches get the normal answers only. The end of the flood is printed.
   --flood-rate N       datagrams a second (default 150000, at most 1000000)
   --flood-seconds S    how long the flood lasts (default 4, at most 10)
+
+ONVIF device service (HTTP, one connection at a time):
+  --onvif IP[:PORT]    serve POST /onvif/device_service at IP (port 80); a camera of its own, beside
+                       or without --camera ones: prefix 24, gateway a.b.c.1, DNS the gateway
+  --onvif-prefix N     its prefix length (default 24)
+  --onvif-user USER    the login's user (default admin)
+  --onvif-password PW  every call but GetSystemDateAndTime needs the login (default: none needed)
+  --onvif-clock-offset S   its clock runs S seconds off; a UsernameToken's Created must be within
+                       5 minutes of it
+  --onvif-digest-only  only HTTP Digest logs in (401 with a Digest challenge); UsernameToken counts
+                       for nothing
+  --onvif-reboot-needed    SetNetworkInterfaces answers RebootNeeded true; the new address is taken
+                       at SystemReboot
+  --onvif-refuse CALL  answer CALL (e.g. GetDNS) with ActionNotSupported; repeat for more
+  Set calls change its state; a new address or HTTP port is taken after the answer went out
+  (--move-host moves the address on that interface too). Log lines: <UTC time> onvif from=<ip>:<port>
+  call=<name> auth=<none|token-...|digest...> result=<ok|fault> plain-password=<yes|no>
 
 Run:
   --log FILE           one line per received datagram, flushed at once:

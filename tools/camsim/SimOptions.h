@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/camsim/OnvifDiscovery.h"
+#include "tools/camsim/OnvifOptions.h"
 #include "tools/camsim/SimCamera.h"
 
 namespace camsim {
@@ -37,6 +38,7 @@ struct SimOptions {
     FloodKind flood = FloodKind::None;
     int floodRate = 150000; // datagrams a second, over every port flooded
     int floodSeconds = 4;
+    std::optional<OnvifOptions> onvif; // the ONVIF device service, when asked for
     std::string logFile;
     std::string readyFile;
     int maxSeconds = 300;

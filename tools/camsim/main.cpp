@@ -3,10 +3,12 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tools/camsim/OnvifService.h"
 #include "tools/camsim/SimOptions.h"
 #include "tools/camsim/Simulator.h"
 #include "tools/lab/NamespaceGuard.h"
@@ -57,8 +59,19 @@ int main(int argc, char** argv) {
 
     InstallStopHandlers();
     try {
+        std::optional<camsim::OnvifOptions> onvif = options.onvif;
+        const std::string moveHost = options.moveHost;
+        const std::string logFile = options.logFile;
         camsim::Simulator simulator(std::move(options));
-        return simulator.Run(g_stop);
+        // Made after the simulator opened the log, and listening before its ready file is written.
+        std::optional<camsim::OnvifService> service;
+        if (onvif) {
+            service.emplace(std::move(*onvif), moveHost, logFile);
+            service->Start(g_stop);
+        }
+        const int status = simulator.Run(g_stop);
+        g_stop.store(true);
+        return status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "camsim: %s\n", e.what());
         return kExitRuntime;

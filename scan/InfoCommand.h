@@ -1,0 +1,21 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace scan {
+
+struct InfoOptions {
+    std::string camera; // a.b.c.d[:PORT]
+    std::optional<std::string> username, passwordFile;
+    bool json = false;
+};
+
+// Reads an ONVIF camera's device service: device information, network interfaces, default gateway,
+// DNS and network protocols, as text or one JSON object. A call the camera refuses is named and the
+// rest still shown. Status 0 when anything could be read, 1 when nothing could (a refused login
+// says so), 2 for bad input.
+int RunInfo(const InfoOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+
+} // namespace scan
