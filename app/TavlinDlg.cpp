@@ -211,19 +211,20 @@ int CTavlinDlg::OnDhSearchReply(std::uint32_t code, std::int32_t length, const s
     if ((code & 0xFFFF) != kDhSearchReply)
         return 0;
     const auto received = static_cast<std::size_t>(std::max(length, std::int32_t{0}));
-    static_cast<CTavlinDlg*>(context)->AddCamera(DecodeDhSearchReply(std::span(payload, received)), slot, 1);
+    static_cast<CTavlinDlg*>(context)->AddCamera(DecodeDhSearchReply(std::span(payload, received)), slot,
+                                                 CameraProtocol::Dh);
     return 0;
 }
 
 int CTavlinDlg::OnMoiSearchReply(std::uint32_t, std::int32_t, const std::uint8_t* payload, void* context,
                                  std::int32_t slot) {
-    static_cast<CTavlinDlg*>(context)->AddCamera(DecodeMoiSearchReply(payload), slot, 0);
+    static_cast<CTavlinDlg*>(context)->AddCamera(DecodeMoiSearchReply(payload), slot, CameraProtocol::Moi);
     return 0;
 }
 
-void CTavlinDlg::AddCamera(const CameraInfo& info, int slot, int dhProtocol) {
+void CTavlinDlg::AddCamera(const CameraInfo& info, int slot, CameraProtocol protocol) {
     m_handedOut.Answered(FieldText(info.szIp));
-    m_cameraList->Submit(info, slot, dhProtocol);
+    m_cameraList->Submit(info, slot, protocol);
 }
 
 void CTavlinDlg::ClearCameraList() {
@@ -349,10 +350,10 @@ void CTavlinDlg::OnNetworkSetting() {
 
 void CTavlinDlg::SendToCamera(const CameraItem& item) {
     // A change goes back by the protocol that found the camera, on the slot whose interface it answered.
-    if (item.bDhProtocol != 0) {
+    if (item.eProtocol == CameraProtocol::Dh) {
         if (m_pDhSearcher)
             m_pDhSearcher->SendSet(item.info, item.nSlot);
-    } else if (m_pMoiSearcher) {
+    } else if (item.eProtocol == CameraProtocol::Moi && m_pMoiSearcher) {
         m_pMoiSearcher->SendSetNetwork(item.info, item.nSlot);
     }
 }
@@ -373,10 +374,10 @@ void CTavlinDlg::OnIpMatch() {
         return;
 
     LocalNetwork local = LocalNetworkOf(nullptr, 0);
-    if (camera->bDhProtocol != 0 && m_pDhSearcher)
+    if (camera->eProtocol == CameraProtocol::Dh && m_pDhSearcher)
         local =
             LocalNetworkOfSlot(m_pDhSearcher->m_addrTable.get(), m_pDhSearcher->m_rowIndex, camera->nSlot);
-    else if (camera->bDhProtocol == 0 && m_pMoiSearcher)
+    else if (camera->eProtocol == CameraProtocol::Moi && m_pMoiSearcher)
         local =
             LocalNetworkOfSlot(m_pMoiSearcher->m_addrTable.get(), m_pMoiSearcher->m_rowIndex, camera->nSlot);
     std::memcpy(m_localAddr, local.address.data(), 4);

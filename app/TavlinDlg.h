@@ -32,7 +32,7 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
                                 void* context, std::int32_t slot);
 
     // Any thread: hands a decoded reply to the list; the row appears on the UI thread.
-    void AddCamera(const CameraInfo& info, int slot, int dhProtocol);
+    void AddCamera(const CameraInfo& info, int slot, CameraProtocol protocol);
     void ClearCameraList();
 
     void LoadTexts(int language);

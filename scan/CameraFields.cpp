@@ -17,7 +17,7 @@ std::vector<CameraField> CameraFields(const FoundCamera& camera) {
     const CameraItem& item = camera.item;
     const CameraInfo& info = item.info;
     return {
-        {"protocol", std::string(item.bDhProtocol != 0 ? "dh" : "moi")},
+        {"protocol", std::string(ProtocolKey(item.eProtocol))},
         {"label", camera.label},
         {"name", Text(info.szName)},
         {"ip", Text(info.szIp)},
@@ -72,7 +72,7 @@ std::vector<std::string> CameraFieldNames() {
 
 std::string CameraIdentity(const FoundCamera& camera) {
     const std::string_view p2p = FieldText(camera.item.info.szP2pId);
-    return std::string(camera.item.bDhProtocol != 0 ? "dh:" : "moi:") +
+    return std::string(ProtocolKey(camera.item.eProtocol)) + ":" +
            std::string(p2p.empty() ? FieldText(camera.item.info.szIp) : p2p);
 }
 

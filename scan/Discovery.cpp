@@ -76,10 +76,10 @@ void Discovery::Search(std::chrono::milliseconds wait) {
 }
 
 void Discovery::Send(const CameraItem& changed) {
-    if (changed.bDhProtocol != 0) {
+    if (changed.eProtocol == CameraProtocol::Dh) {
         if (m_dh)
             m_dh->SendSet(changed.info, changed.nSlot);
-    } else if (m_moi) {
+    } else if (changed.eProtocol == CameraProtocol::Moi && m_moi) {
         m_moi->SendSetNetwork(changed.info, changed.nSlot);
     }
 }
@@ -90,14 +90,27 @@ int Discovery::OnDhReply(std::uint32_t code, std::int32_t length, const std::uin
         return 0;
     const auto received = static_cast<std::size_t>(std::max(length, std::int32_t{0}));
     static_cast<Discovery*>(context)->m_model.Submit(DecodeDhSearchReply(std::span(payload, received)), slot,
-                                                     1);
+                                                     CameraProtocol::Dh);
     return 0;
 }
 
 int Discovery::OnMoiReply(std::uint32_t, std::int32_t, const std::uint8_t* payload, void* context,
                           std::int32_t slot) {
-    static_cast<Discovery*>(context)->m_model.Submit(DecodeMoiSearchReply(payload), slot, 0);
+    static_cast<Discovery*>(context)->m_model.Submit(DecodeMoiSearchReply(payload), slot,
+                                                     CameraProtocol::Moi);
     return 0;
+}
+
+const SearcherEngine* Discovery::Searcher(CameraProtocol protocol) const {
+    switch (protocol) {
+    case CameraProtocol::Dh:
+        return m_dh.get();
+    case CameraProtocol::Moi:
+        return m_moi.get();
+    case CameraProtocol::Onvif:
+        break;
+    }
+    return nullptr;
 }
 
 std::vector<FoundCamera> Discovery::Cameras() {
@@ -109,9 +122,7 @@ std::vector<FoundCamera> Discovery::Cameras() {
         FoundCamera camera;
         camera.item = item;
         camera.label = row.label;
-        const SearcherEngine* searcher = item.bDhProtocol != 0
-                                             ? static_cast<const SearcherEngine*>(m_dh.get())
-                                             : static_cast<const SearcherEngine*>(m_moi.get());
+        const SearcherEngine* searcher = Searcher(item.eProtocol);
         if (searcher != nullptr && item.nSlot >= 0 && item.nSlot < kMaxSlots) {
             const auto slot = static_cast<std::size_t>(item.nSlot);
             if (slot < searcher->m_addresses.size())

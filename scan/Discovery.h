@@ -45,6 +45,8 @@ class Discovery {
     // The rows as the model holds them (after Cameras took the waiting replies in).
     const CameraModel& Model() const { return m_model; }
 
+    // The searcher of protocol, or nullptr when it does not search.
+    const SearcherEngine* Searcher(CameraProtocol protocol) const;
     CDhSearcher* Dh() { return m_dh.get(); }
     CMoiSearcher* Moi() { return m_moi.get(); }
 

@@ -359,7 +359,7 @@ nlohmann::ordered_json OutsideCameras(const std::vector<FoundCamera>& cameras) {
         rows.push_back({{"p2p_id", std::string(FieldText(info.szP2pId))},
                         {"ip", std::string(FieldText(info.szIp))},
                         {"mask", std::string(FieldText(info.szMask))},
-                        {"protocol", camera.item.bDhProtocol != 0 ? "DH" : "MO_I"},
+                        {"protocol", ProtocolName(camera.item.eProtocol)},
                         {"slot", camera.item.nSlot},
                         {"interface", camera.interfaceName},
                         {"command", MatchSuggestion(camera)}});

@@ -27,7 +27,7 @@ std::vector<std::string> TableRow(const FoundCamera& camera) {
             AddressColumnText(item.info),
             item.bSubnetMatch != 0 ? "yes" : "no",
             std::string(FieldText(item.info.szP2pId)),
-            item.bDhProtocol != 0 ? "DH" : "MO_I",
+            ProtocolName(item.eProtocol),
             camera.interfaceName};
 }
 

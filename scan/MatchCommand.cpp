@@ -62,9 +62,7 @@ int RunMatch(const MatchOptions& options, std::ostream& out, std::ostream& err) 
     int status = kExitOk;
     for (const FoundCamera& target : targets) {
         const CameraItem& item = target.item;
-        const SearcherEngine* searcher = item.bDhProtocol != 0
-                                             ? static_cast<const SearcherEngine*>(discovery.Dh())
-                                             : static_cast<const SearcherEngine*>(discovery.Moi());
+        const SearcherEngine* searcher = discovery.Searcher(item.eProtocol);
         const LocalNetwork local =
             searcher ? LocalNetworkOfSlot(searcher->m_addrTable.get(), searcher->m_rowIndex, item.nSlot)
                      : LocalNetworkOf(nullptr, 0);

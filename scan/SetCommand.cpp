@@ -74,7 +74,7 @@ int RunSet(const SetOptions& options, std::istream& in, std::ostream& out, std::
     const std::optional<FoundCamera> camera = OneCameraNamed(discovery.Cameras(), options.camera, err);
     if (!camera)
         return kExitUsage;
-    const bool moi = camera->item.bDhProtocol == 0;
+    const bool moi = camera->item.eProtocol == CameraProtocol::Moi;
     if (moi && options.dhcp) {
         err << "tavlin-scan: --dhcp: MO_I cameras take no DHCP setting\n";
         return kExitUsage;

@@ -105,8 +105,9 @@ class WindowCommands : public ::testing::Test {
     static std::string Cell(CTavlinDlg& dlg, int row, int col) {
         return dlg.List(res::kIdcCameraList).GetItemText(row, col);
     }
-    static void Reply(CTavlinDlg& dlg, const CameraInfo& info, int slot = 0, int dh = 1) {
-        dlg.AddCamera(info, slot, dh);
+    static void Reply(CTavlinDlg& dlg, const CameraInfo& info, int slot = 0,
+                      CameraProtocol protocol = CameraProtocol::Dh) {
+        dlg.AddCamera(info, slot, protocol);
         testenv::WaitUntil([&] { return dlg.Cameras()->WaitingCount() == 0; });
     }
     static void Select(CTavlinDlg& dlg, const std::vector<int>& rows) {
@@ -321,7 +322,7 @@ TEST_F(WindowCommands, ConcurrentRepliesKeepArrivalOrderAndFirstWins) {
                 std::snprintf(ip, sizeof ip, "10.7.%d.%d", i / 2 / 100, i / 2 % 100);
                 CameraInfo info = Camera(ip);
                 SetHttpPort(info, static_cast<std::uint16_t>(1000 + i));
-                dlg->AddCamera(info, t, 1);
+                dlg->AddCamera(info, t, CameraProtocol::Dh);
                 next.store(i + 1);
             }
         });

@@ -102,7 +102,7 @@ scan::FoundCamera DhCamera() {
     info.bDhcp = 1;
     camera.item.nSlot = 1;
     camera.item.bSubnetMatch = 1;
-    camera.item.bDhProtocol = 1;
+    camera.item.eProtocol = CameraProtocol::Dh;
     camera.label = "H";
     camera.interfaceName = "eth1";
     camera.interfaceAddress = "10.0.0.1";
