@@ -8,6 +8,7 @@
 #include "platform/host/Pause.h"
 #include "platform/host/Random.h"
 #include "platform/net/InetAddr.h"
+#include "recvhelper/PacketSocket.h"
 
 namespace {
 
@@ -182,6 +183,9 @@ void SearcherEngine::PacketLoop(int slot) {
         const net::PacketReceiver::Result result = m_packetSockets[slot].Receive(packet, d);
         if (m_stopFlags[slot].load() != 0 || result != net::PacketReceiver::Result::Datagram)
             break; // a failed packet socket leaves the UDP socket receiving
+        // Put together from fragments, a datagram passed no port filter in the kernel.
+        if (!recvhelper::IsSlotDatagram(d, m_filters[slot].port))
+            continue;
         TakePacket(slot, {d.source, d.sourcePort}, d.destination, d.payload, d.payload.size(), scratch);
     }
 }
@@ -353,6 +357,7 @@ bool SearcherEngine::OpenSlot(int slot) {
     }
     if (!filter.acceptAll)
         sock.SetSendSource(filter.ifindex, address);
+    filter.port = sock.LocalPort();
     m_filters[slot] = std::move(filter);
 
     m_stopFlags[slot].store(0);

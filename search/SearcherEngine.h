@@ -105,6 +105,7 @@ class SearcherEngine {
         bool acceptAll = true;
         unsigned ifindex = 0;
         std::vector<std::uint32_t> destinations;
+        std::uint16_t port = 0; // the slot's bound port
     };
 
     void SetBroadcastAddr();
