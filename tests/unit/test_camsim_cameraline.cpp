@@ -141,6 +141,10 @@ TEST(CamsimCameraLine, RefusesWhatNoRecordCanHold) {
         {"ip=10.0.0.5,rawaddr=1,dns=" + std::string(17, 'd'), "'dns': longer than its 16-byte field"},
         {"proto=both,ip=10.0.0.5,rawaddr=1", "'rawaddr': MO_I carries addresses as four bytes"},
         {"ip=10.0.0.5,rawaddr=2", "'rawaddr'"},
+        {"ip=10.0.0.5,proto=dh+rtsp", "'proto'"},
+        {"ip=10.0.0.5,proto=onvif+", "'proto'"},
+        {"ip=10.0.0.5,proto=onvif,hardware=" + std::string(129, 'h'), "'hardware'"},
+        {"ip=10.0.0.5,proto=onvif,uuid=a b", "'uuid'"},
     };
     for (const Case& c : cases) {
         const std::string error = ErrorOf([&] { Make(c.line); });
@@ -215,6 +219,9 @@ TEST(CamsimOptions, RefusesBadCommandLines) {
         {{"--count", "2", "--base-ip", "10.0.0"}, "--base-ip"},
         {{"--camera", "ip=10.0.0.5", "--camera", "ip=10.0.0.6,port=x"}, "camera 2: camera key 'port'"},
         {{"--file", "/nonexistent/cameras.txt"}, "cannot read camera file"},
+        {{"--count", "1", "--onvif-hostile=lots"}, "--onvif-hostile expects"},
+        {{"--count", "1", "--onvif-hostile"}, "--onvif-hostile needs a value"},
+        {{"--count", "1", "--onvif-max-delay", "-1"}, "--onvif-max-delay"},
     };
     for (const Case& c : cases) {
         const std::string error = ErrorOf([&] { SimOptions::Parse(c.args); });

@@ -8,6 +8,7 @@
 
 #include "tools/camsim/DhRecord.h"
 #include "tools/camsim/DottedQuad.h"
+#include "tools/camsim/OnvifDiscovery.h"
 
 namespace camsim {
 namespace {
@@ -131,10 +132,21 @@ void CameraLine::Apply(std::string_view line, SimCamera& camera) {
     constexpr long kMaxDelayMs = 600000;
     for (const auto& [key, value] : Split(line)) {
         if (key == "proto") {
-            if (value != "dh" && value != "moi" && value != "both")
-                Bad(key, "expects dh, moi or both");
-            camera.dh = value != "moi";
-            camera.moi = value != "dh";
+            // One protocol, "both" (DH and MO_I), or protocols joined by '+' (dh+onvif).
+            camera.dh = camera.moi = camera.onvif = false;
+            for (std::size_t at = 0; at <= value.size();) {
+                const std::size_t end = std::min(value.find('+', at), value.size());
+                const std::string_view one = std::string_view(value).substr(at, end - at);
+                if (one == "dh" || one == "both")
+                    camera.dh = true;
+                if (one == "moi" || one == "both")
+                    camera.moi = true;
+                if (one == "onvif")
+                    camera.onvif = true;
+                if (one != "dh" && one != "moi" && one != "both" && one != "onvif")
+                    Bad(key, "expects dh, moi, both or onvif, or several joined by +");
+                at = end + 1;
+            }
         } else if (key == "ip") {
             camera.ip = value;
         } else if (key == "mask") {
@@ -151,6 +163,12 @@ void CameraLine::Apply(std::string_view line, SimCamera& camera) {
             camera.p2p = value;
         } else if (key == "name") {
             camera.name = value;
+        } else if (key == "hardware") {
+            camera.hardware = value;
+        } else if (key == "location") {
+            camera.location = value;
+        } else if (key == "uuid") {
+            camera.endpoint = "urn:uuid:" + std::string(value);
         } else if (key == "sys") {
             camera.sysVersion = value;
         } else if (key == "app") {
@@ -189,11 +207,13 @@ SimCamera CameraLine::Defaults(unsigned index) {
     camera.sysVersion = "67.1.61.0";
     camera.appVersion = "2.1.0.3";
     camera.user = "admin";
+    camera.hardware = "camsim";
+    camera.location = "lab";
     return camera;
 }
 
 void CameraLine::Complete(SimCamera& camera) {
-    if (!camera.dh && !camera.moi)
+    if (!camera.dh && !camera.moi && !camera.onvif)
         throw std::invalid_argument("camera speaks no protocol");
     if (camera.ip.empty())
         Bad("ip", "every camera needs an address");
@@ -219,6 +239,13 @@ void CameraLine::Complete(SimCamera& camera) {
     }
     CheckText("p2p", camera.p2p, DhRecord::kP2p);
     CheckText("name", camera.name, DhRecord::kName);
+    constexpr std::size_t kOnvifText = 128;
+    if (camera.hardware.size() > kOnvifText || camera.location.size() > kOnvifText)
+        Bad("hardware", "hardware and location take at most " + std::to_string(kOnvifText) + " bytes");
+    if (camera.endpoint.empty())
+        camera.endpoint = OnvifDiscovery::DerivedEndpoint(camera);
+    if (camera.endpoint.size() > kOnvifText || camera.endpoint.find_first_of(" \t\r\n") != std::string::npos)
+        Bad("uuid", "expects at most " + std::to_string(kOnvifText) + " bytes without blanks");
     CheckText("sys", camera.sysVersion, DhRecord::kSysVersion);
     CheckText("app", camera.appVersion, DhRecord::kAppVersion);
     CheckText("user", camera.user, DhRecord::kUser);

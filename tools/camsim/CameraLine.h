@@ -11,9 +11,11 @@ namespace camsim {
 // A camera written as one line of key=value pairs joined by commas, as --camera, --defaults and
 // --file take it:
 //   proto=dh,ip=10.0.0.5,mask=255.255.255.0,gw=10.0.0.1,dns=10.0.0.2,port=80,p2p=ABC123,name=Front door
-// Keys: proto (dh, moi, both), ip, mask, gw, extra, dns, port, p2p, name, sys, app, user, password,
-// dhcp (0, 1), rawaddr (0, 1), res1, res2, res3 (reserved bytes in hex), delay (ms). In a value, \, is a
-// comma, \\ a backslash and \xNN the byte NN. Keys are trimmed of blanks, values are taken as they stand.
+// Keys: proto (dh, moi, both, onvif, or several joined by +: dh+onvif), ip, mask, gw, extra, dns, port, p2p,
+// name, sys, app, user, password, dhcp (0, 1), rawaddr (0, 1), res1, res2, res3 (reserved bytes in hex),
+// delay (ms), and for ONVIF hardware, location and uuid (the endpoint reference without "urn:uuid:"). In a
+// value, \, is a comma, \\ a backslash and \xNN the byte NN. Keys are trimmed of blanks, values are taken as
+// they stand.
 class CameraLine {
   public:
     // Sets on camera the keys the line names. Throws std::invalid_argument naming the bad key.

@@ -86,6 +86,17 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
             o.spreadMs = static_cast<int>(Number(a, value(), 0, kMaxMs));
         } else if (a == "--seed") {
             o.seed = static_cast<std::uint32_t>(Number(a, value(), 0, 0xFFFFFFFFL));
+        } else if (a == "--onvif-max-delay") {
+            o.onvifMaxDelayMs = static_cast<int>(Number(a, value(), 0, kMaxMs));
+        } else if (a == "--onvif-hostile" || a.starts_with("--onvif-hostile=")) {
+            const std::string kind = a == "--onvif-hostile" ? value() : a.substr(a.find('=') + 1);
+            const auto hostile = OnvifDiscovery::ParseHostile(kind);
+            if (!hostile)
+                throw std::invalid_argument(
+                    "--onvif-hostile expects doctype, entities, huge, deep, bad-utf8, "
+                    "many-xaddrs, foreign-xaddr or foreign-relates, not '" +
+                    kind + "'");
+            o.onvifHostile = *hostile;
         } else if (a == "--ignore-sets") {
             o.ignoreSets = true;
         } else if (a == "--flood") {
@@ -145,7 +156,8 @@ SimOptions SimOptions::Parse(const std::vector<std::string>& args) {
 }
 
 std::string SimOptions::Usage() {
-    return R"(camsim: plays IP cameras that answer the DH (UDP 8600) and MO_I (UDP 10000) protocols.
+    return R"(camsim: plays IP cameras that answer the DH (UDP 8600) and MO_I (UDP 10000) protocols, and ONVIF
+cameras' WS-Discovery (UDP 3702, multicast group 239.255.255.250).
 
 Runs only inside a private network namespace (the lab); it refuses the machine's own.
 
@@ -161,13 +173,15 @@ Cameras (at least one):
 
   SPEC is key=value pairs joined by commas, for example
     proto=dh,ip=10.0.0.5,mask=255.255.255.0,gw=10.0.0.1,dns=10.0.0.2,port=80,p2p=ABC123,name=Front door,sys=67.1.61.0,app=2.1.0.3
-  keys: proto (dh | moi | both; default dh), ip (required), mask (255.255.255.0), gw (a.b.c.1),
+  keys: proto (dh | moi | both | onvif, or several joined by +, e.g. dh+onvif; default dh), ip (required), mask (255.255.255.0), gw (a.b.c.1),
         extra (DH further address; 0.0.0.0), dns (the gateway), port (80), p2p (SIM<number>),
         name (Camera <number>; UTF-8), sys (67.1.61.0), app (2.1.0.3), user (admin), password (empty),
         dhcp (0 | 1), res1 / res2 / res3 (reserved bytes of the DH record in hex: up to 6 / 1 / 22 bytes),
         delay (this camera's own extra delay in ms),
         rawaddr (0 | 1; 1: mask, gw, extra and dns are sent as any text that fits, as a faulty or hostile
-        camera reports them; DH only)
+        camera reports them; DH only),
+        ONVIF: hardware (camsim), location (lab), uuid (endpoint reference after urn:uuid:; default
+        derived from p2p and ip)
   In a value: \, is a comma, \\ a backslash, \xNN the byte NN. A text may fill its whole record
   field (then it has no terminator); a longer one is refused.
 
@@ -178,6 +192,19 @@ Answers:
   --jitter MS          a random 0..MS more per answer (default 0)
   --spread MS          camera i of n answers a search i*MS/n ms later (default 0)
   --seed N             seed of the jitter (default: random)
+
+ONVIF (cameras with proto onvif):
+  Each joins 239.255.255.250 on every interface and answers a WS-Discovery Probe (types tds:Device,
+  dn:NetworkVideoTransmitter or none; scopes, when asked, a prefix of its own) with a ProbeMatches
+  sent to the Probe's source address and port, RelatesTo the Probe's MessageID, after a random delay.
+  The reply (about 2 KB, so it is fragmented at a 1500-byte MTU) carries scopes name, hardware and
+  location percent-encoded, XAddr http://IP:PORT/onvif/device_service, MetadataVersion 1. Each camera
+  sends a Hello to the group at start and a Bye when camsim ends.
+  --onvif-max-delay MS a Probe is answered after a random 0..MS ms (default 500), plus --delay and
+                       the camera's own delay
+  --onvif-hostile KIND every ProbeMatches is hostile: doctype (an external DTD), entities (billion
+                       laughs), huge (60 KB), deep (4,000 nested elements), bad-utf8, many-xaddrs (300),
+                       foreign-xaddr (XAddr on 203.0.113.7), foreign-relates (RelatesTo no Probe's)
 
 Set requests:
   A DH set request (44 48 02 01 + 320-byte record) goes to the DH camera whose P2P identifier equals
@@ -205,7 +232,7 @@ Floods (bounded, for load tests):
 
 Run:
   --log FILE           one line per received datagram, flushed at once:
-                       <UTC time> from=<ip>:<port> to=<ip>:<port> if=<ifname> len=<n> proto=<DH|MO_I>
+                       <UTC time> from=<ip>:<port> to=<ip>:<port> if=<ifname> len=<n> proto=<DH|MO_I|ONVIF>
                        cmd=<0xNNNN|-> act=<what camsim did> hex=<every byte, lower-case hex>
   --ready-file FILE    written once both ports listen
   --max-seconds S      end after S seconds (default 300); SIGINT and SIGTERM end it too

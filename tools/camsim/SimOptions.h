@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/camsim/OnvifDiscovery.h"
 #include "tools/camsim/SimCamera.h"
 
 namespace camsim {
@@ -29,6 +30,8 @@ struct SimOptions {
     int jitterMs = 0; // a random 0..jitter ms more per answer
     int spreadMs = 0; // camera i of n answers a search i * spread / n ms later
     std::optional<std::uint32_t> seed;
+    int onvifMaxDelayMs = 500; // an ONVIF camera answers a Probe after a random 0..this ms
+    OnvifHostile onvifHostile = OnvifHostile::None;
     std::string moveHost;    // interface whose address follows the camera's address
     bool ignoreSets = false; // set requests are logged, neither applied nor answered
     FloodKind flood = FloodKind::None;

@@ -14,13 +14,14 @@
 #include "tools/camsim/DatagramLog.h"
 #include "tools/camsim/HostMover.h"
 #include "tools/camsim/NetworkChange.h"
+#include "tools/camsim/OnvifResponder.h"
 #include "tools/camsim/SimOptions.h"
 #include "tools/camsim/SimSocket.h"
 
 namespace camsim {
 
-// The cameras at work: one thread, one poll loop over the DH and MO_I sockets, and a queue of
-// answers that fall due after their delays.
+// The cameras at work: one thread, one poll loop over the DH and MO_I sockets (and the WS-Discovery
+// one when a camera speaks ONVIF), and queues of answers that fall due after their delays.
 class Simulator {
   public:
     // Opens the log and both ports. Throws std::runtime_error when it cannot.
@@ -64,7 +65,8 @@ class Simulator {
         std::vector<std::uint8_t> repeat;
     };
 
-    void Drain(const SimSocket& socket, bool dh);
+    enum class Proto { Dh, Moi, Onvif };
+    void Drain(const SimSocket& socket, Proto proto);
     void JoinFlood(bool dh, const Received& r);
     void SendFlood(Clock::time_point now);
     bool Flooding() const;
@@ -84,6 +86,7 @@ class Simulator {
     std::optional<HostMover> m_mover;
     SimSocket m_dh;
     SimSocket m_moi;
+    std::optional<OnvifResponder> m_onvif; // when a camera speaks ONVIF
     std::priority_queue<Answer, std::vector<Answer>, std::greater<>> m_answers;
     std::uint64_t m_nextOrder = 0;
     std::mt19937 m_random;
