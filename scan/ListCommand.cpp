@@ -67,7 +67,9 @@ bool CheckSearchOptions(const SearchOptions& options, std::ostream& err) {
 }
 
 DiscoveryOptions DiscoveryFor(const SearchOptions& options) {
-    return {options.protocol != "moi", options.protocol != "dh", options.interfaceName};
+    const bool all = options.protocol.empty();
+    return {all || options.protocol == "dh", all || options.protocol == "moi",
+            all || options.protocol == "onvif", options.interfaceName};
 }
 
 bool StartDiscovery(Discovery& discovery, const SearchOptions& options, std::ostream& err) {

@@ -31,8 +31,8 @@ void AddSearchOptions(CLI::App& app, scan::SearchOptions& search) {
     app.add_option("--wait", search.waitSeconds, "Seconds to wait for replies after the bursts (default 2)")
         ->check(CLI::Range(0.0, kMaxWaitSeconds));
     app.add_option("--interface", search.interfaceName, "Search only from this interface's addresses");
-    app.add_option("--protocol", search.protocol, "Search only by this protocol: dh or moi")
-        ->check(CLI::IsMember({"dh", "moi"}));
+    app.add_option("--protocol", search.protocol, "Search only by this protocol: dh, moi or onvif")
+        ->check(CLI::IsMember({"dh", "moi", "onvif"}));
 }
 
 // How long a change may take to be confirmed: `what` says whose confirmation is awaited.
