@@ -12,9 +12,11 @@
 #include "config/IpMatch.h"
 #include "config/NetCfgDlg.h"
 #include "i18n/LanguageSetting.h"
+#include "i18n/OnvifTexts.h"
 #include "i18n/ReplyPathWarning.h"
 #include "platform/host/SettingsPath.h"
 #include "platform/host/Shell.h"
+#include "platform/host/ShownText.h"
 #include "platform/net/IpAddrTable.h"
 #include "platform/ui/Application.h"
 #include "recvhelper/PacketSockets.h"
@@ -26,6 +28,7 @@
 #include "search/DhSearcher.h"
 #include "search/MoiCodec.h"
 #include "search/MoiSearcher.h"
+#include "search/OnvifSearcher.h"
 
 namespace {
 
@@ -136,8 +139,14 @@ bool CTavlinDlg::OnInitDialog() {
     m_pMoiSearcher->m_packetSocketOpener = s_packetSocketOpener;
     m_pMoiSearcher->Init();
 
+    m_pOnvifSearcher = std::make_unique<COnvifSearcher>();
+    m_pOnvifSearcher->m_onvifCallback = &CTavlinDlg::OnOnvifSearchReply;
+    m_pOnvifSearcher->m_context = this;
+    m_pOnvifSearcher->m_packetSocketOpener = s_packetSocketOpener;
+    m_pOnvifSearcher->Init();
+
     // The bursts, DH first, go out on the sender's thread: the UI thread lists replies meanwhile.
-    m_bursts.StartSearch({m_pDhSearcher.get(), m_pMoiSearcher.get()});
+    m_bursts.StartSearch({m_pDhSearcher.get(), m_pMoiSearcher.get(), m_pOnvifSearcher.get()});
     WarnAboutDroppedReplies();
     return true;
 }
@@ -190,6 +199,7 @@ void CTavlinDlg::StopSearchers() {
     m_bursts.Cancel();
     m_pDhSearcher.reset();
     m_pMoiSearcher.reset();
+    m_pOnvifSearcher.reset();
 }
 
 void CTavlinDlg::OnClose() {
@@ -222,6 +232,12 @@ int CTavlinDlg::OnMoiSearchReply(std::uint32_t, std::int32_t, const std::uint8_t
     return 0;
 }
 
+void CTavlinDlg::OnOnvifSearchReply(const OnvifCamera& camera, void* context, int slot) {
+    auto* dlg = static_cast<CTavlinDlg*>(context);
+    dlg->m_handedOut.Answered(FieldText(camera.info.szIp));
+    dlg->m_cameraList->Submit(camera.info, slot, CameraProtocol::Onvif, camera.facts);
+}
+
 void CTavlinDlg::AddCamera(const CameraInfo& info, int slot, CameraProtocol protocol) {
     m_handedOut.Answered(FieldText(info.szIp));
     m_cameraList->Submit(info, slot, protocol);
@@ -239,7 +255,7 @@ void CTavlinDlg::SearchAgain(const CameraItem* changed) {
     if (changed != nullptr)
         SendToCamera(*changed);
     ClearCameraList();
-    m_bursts.StartSearch({m_pDhSearcher.get(), m_pMoiSearcher.get()});
+    m_bursts.StartSearch({m_pDhSearcher.get(), m_pMoiSearcher.get(), m_pOnvifSearcher.get()});
 }
 
 void CTavlinDlg::LoadTexts(int language) {
@@ -326,10 +342,22 @@ void CTavlinDlg::OnBasicInfo() {
     dlg.DoModal();
 }
 
+bool CTavlinDlg::RefusedAsOnvif(const CameraItem& item) {
+    if (item.eProtocol != CameraProtocol::Onvif)
+        return false;
+    // An ONVIF camera's settings change over HTTP (its web page, tavlin-scan set), never by broadcast.
+    const std::string ip =
+        host::ShownLocalText(FieldText(item.info.szIp)) + ":" + std::to_string(HttpPort(item.info));
+    std::vector<char> text(std::strlen(i18n::OnvifSettingsText(m_nLanguage)) + ip.size() + 1);
+    std::snprintf(text.data(), text.size(), i18n::OnvifSettingsText(m_nLanguage), ip.c_str());
+    ui::MessageBox(this, text.data(), "Tavlin");
+    return true;
+}
+
 void CTavlinDlg::OnNetworkSetting() {
     const int row = m_cameraList ? m_cameraList->FirstSelectedRow() : -1;
     const CameraItem* item = m_cameraList ? m_cameraList->Item(row) : nullptr;
-    if (item == nullptr)
+    if (item == nullptr || RefusedAsOnvif(*item))
         return;
     CNetCfgDlg dlg(this, this);
     dlg.m_bDhcp = item->info.bDhcp != 0 ? 1 : 0;
@@ -370,7 +398,7 @@ void CTavlinDlg::ApplyNetworkSettings(CameraInfo record, int row) {
 
 void CTavlinDlg::OnIpMatch() {
     CameraItem* camera = SelectedItem();
-    if (camera == nullptr)
+    if (camera == nullptr || RefusedAsOnvif(*camera))
         return;
 
     LocalNetwork local = LocalNetworkOf(nullptr, 0);

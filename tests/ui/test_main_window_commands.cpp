@@ -31,6 +31,7 @@
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
 #include "search/DhSearcher.h"
+#include "search/OnvifSearcher.h"
 #include "tests/support/ExpectedTexts.h"
 #include "tests/support/PauseGate.h"
 #include "tests/support/UiTestEnv.h"
@@ -288,6 +289,42 @@ TEST_F(WindowCommands, CommandsActOnTheUpperSelectedRow) {
     EXPECT_EQ(opened[1].Text(res::kIdcDns), "8.8.4.4");
     EXPECT_EQ(opened[1].Text(res::kIdcHttpPort), "8081");
     EXPECT_EQ(opened[1].Text(res::kIdcUser), "admin");
+}
+
+// An ONVIF camera is listed under the same rules, labelled "ONVIF"; its settings change over HTTP, so
+// Network Setting and IP Match tell where instead of opening the setting dialog or sending anything.
+TEST_F(WindowCommands, OnvifRowsTellWhereTheirSettingsChange) {
+    auto dlg = Open();
+    OnvifCamera camera{Camera("10.9.9.30", "Yard"), std::make_shared<OnvifFacts>()};
+    SetHttpPort(camera.info, 8080);
+    CTavlinDlg::OnOnvifSearchReply(camera, dlg.get(), 0);
+    testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
+    Reply(*dlg, Camera("10.9.9.30", "Same address, DH"));
+    ASSERT_EQ(Rows(*dlg), 1) << "the first protocol to answer keeps the address";
+    EXPECT_EQ(Cell(*dlg, 0, 0), "ONVIF");
+    EXPECT_EQ(dlg->Cameras()->Item(0)->eProtocol, CameraProtocol::Onvif);
+
+    std::vector<std::string> texts;
+    ui::SetModalHook([&](ui::Dialog& d) {
+        opened.push_back({d.Template().id, d.GetWindowText(), {}});
+        for (const ui::ControlTemplate& c : d.Template().controls)
+            if (c.kind == ui::ControlKind::Static)
+                texts.push_back(c.text);
+        d.EndDialog(ui::kIdOk);
+    });
+    Select(*dlg, {0});
+    Menu(*dlg, kNetworkSetting);
+    dlg->OnIpMatch();
+    ASSERT_EQ(opened.size(), 2u);
+    for (const Opened& o : opened)
+        EXPECT_NE(o.id, 131) << "no network setting dialog";
+    ASSERT_EQ(texts.size(), 2u);
+    for (const std::string& text : texts) {
+        EXPECT_NE(text.find("ONVIF"), std::string::npos) << text;
+        EXPECT_NE(text.find("10.9.9.30:8080"), std::string::npos) << text;
+        EXPECT_NE(text.find("tavlin-scan set"), std::string::npos) << text;
+    }
+    EXPECT_EQ(Rows(*dlg), 1) << "nothing sent, no new search";
 }
 
 TEST_F(WindowCommands, WithoutSelectionNoDialogOpens) {
