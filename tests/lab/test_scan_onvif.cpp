@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/lab/HelperCopy.h"
 #include "tests/lab/ScanRun.h"
 #include "tools/lab/Lab.h"
 
@@ -113,6 +114,24 @@ TEST_F(ScanOnvifLab, EveryCameraOnEveryInterfaceIsListedOnce) {
     }
     EXPECT_EQ(byIp["192.168.1.30"]["location"], "hall");
     EXPECT_EQ(byIp["10.9.0.5"]["interface"], "tvl1");
+}
+
+// The same far camera as a normal user sees it: the receive helper holds the packet sockets, puts
+// the fragments together and relays the whole answer (over 1472 bytes) to the program.
+TEST_F(ScanOnvifLab, TheReceiveHelperRelaysAnAnswerThatCameInFragments) {
+    Build();
+    if (!scantest::CanRunAsNobody(lab))
+        GTEST_SKIP() << "no other user to run as here";
+    const std::string helper = labhelper::HelperCopy(lab, true);
+    if (helper.empty())
+        GTEST_SKIP() << "setcap cannot grant file capabilities here";
+    const auto run =
+        scantest::RunScanWith(lab, {"list", "--json", "--wait", "1.5", "--protocol", "onvif"}, helper, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    bool far = false;
+    for (const auto& camera : nlohmann::json::parse(run.output))
+        far = far || (camera["ip"] == "10.0.0.5" && camera["name"] == "Far cam");
+    EXPECT_TRUE(far) << run.output;
 }
 
 TEST_F(ScanOnvifLab, AnAnswerToAProbeNeverSentIsCountedAndNotListed) {
