@@ -144,6 +144,7 @@ bool CTavlinDlg::OnInitDialog() {
     m_pOnvifSearcher->m_context = this;
     m_pOnvifSearcher->m_packetSocketOpener = s_packetSocketOpener;
     m_pOnvifSearcher->Init();
+    m_pOnvifSearcher->Listen();
 
     // The bursts, DH first, go out on the sender's thread: the UI thread lists replies meanwhile.
     m_bursts.StartSearch({m_pDhSearcher.get(), m_pMoiSearcher.get(), m_pOnvifSearcher.get()});

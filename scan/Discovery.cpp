@@ -71,6 +71,7 @@ bool Discovery::Start() {
         m_onvif = std::make_unique<COnvifSearcher>();
         m_onvif->m_onvifCallback = &Discovery::OnOnvifReply;
         start(*m_onvif);
+        m_onvif->Listen();
     }
     return any;
 }

@@ -1,6 +1,7 @@
 #include "search/OnvifSearcher.h"
 
 #include <algorithm>
+#include <system_error>
 #include <variant>
 
 #include "platform/net/InetAddr.h"
@@ -30,7 +31,77 @@ const SearchProtocol kOnvifProtocol{onvif::kDiscoveryPort,
 COnvifSearcher::COnvifSearcher() : SearcherEngine(kOnvifProtocol) {}
 
 COnvifSearcher::~COnvifSearcher() {
+    StopListening();
     Stop();
+}
+
+bool COnvifSearcher::Listen() {
+    bool any = false;
+    for (int k = 0; k < kMaxSlots && k < static_cast<int>(m_addresses.size()); ++k) {
+        if (!m_sockets[k].IsOpen() || !m_addrTable || m_rowIndex[k] >= m_addrTable->table.size() ||
+            m_announceSockets[k].IsOpen())
+            continue;
+        const unsigned ifindex = m_addrTable->table[m_rowIndex[k]].dwIndex;
+        // One listener per interface: a second address of it would see the same announcements.
+        bool taken = false;
+        for (int j = 0; j < k; ++j)
+            taken = taken ||
+                    (m_announceSockets[j].IsOpen() && m_addrTable->table[m_rowIndex[j]].dwIndex == ifindex);
+        if (taken)
+            continue;
+        net::UdpSocket& sock = m_announceSockets[k];
+        if (!sock.Open() || !sock.EnableAddressReuse() || !sock.EnablePacketInfo() ||
+            sock.Bind({0, onvif::kDiscoveryPort}) != net::BindResult::Bound ||
+            !sock.JoinGroup(net::InetAddr(onvif::kDiscoveryGroup), ifindex)) {
+            sock.Close();
+            continue;
+        }
+        m_announceStop[k].store(false);
+        try {
+            m_announceThreads[k] = std::thread(&COnvifSearcher::ListenLoop, this, k, ifindex);
+            any = true;
+        } catch (const std::system_error&) {
+            sock.Close();
+        }
+    }
+    return any;
+}
+
+void COnvifSearcher::StopListening() {
+    for (int k = 0; k < kMaxSlots; ++k) {
+        m_announceStop[k].store(true);
+        if (m_announceSockets[k].IsOpen())
+            m_announceSockets[k].ShutdownRead();
+        if (m_announceThreads[k].joinable())
+            m_announceThreads[k].join();
+        m_announceSockets[k].Close();
+    }
+}
+
+// Announcements arrive on the group from any camera of the interface; only Hello and Bye count here
+// (a Probe of another client, or our own, is no announcement and is not counted).
+void COnvifSearcher::ListenLoop(int slot, unsigned ifindex) {
+    net::DatagramBatch batch(4, kOnvifReceiveSize);
+    while (!m_announceStop[slot].load()) {
+        const net::ReceiveResult result = m_announceSockets[slot].Receive(batch);
+        if (m_announceStop[slot].load())
+            break;
+        if (result == net::ReceiveResult::Interrupted)
+            continue;
+        if (result != net::ReceiveResult::Datagram)
+            break;
+        for (std::size_t i = 0; i < batch.Size(); ++i) {
+            const net::DatagramBatch::Entry& d = batch[i];
+            if (!d.arrival.hasPacketInfo || d.arrival.ifindex != ifindex || d.truncated || d.bytes.empty())
+                continue;
+            const auto parsed = onvif::ParseDiscovery(d.bytes);
+            const auto* message = std::get_if<onvif::DiscoveryMessage>(&parsed);
+            if (message == nullptr || message->kind == onvif::DiscoveryMessage::Kind::ProbeMatches)
+                continue;
+            m_traffic[slot].arrived.fetch_add(1);
+            m_traffic[slot].Count(HandleDatagram(d.bytes, slot, d.arrival.from));
+        }
+    }
 }
 
 std::vector<std::uint8_t> COnvifSearcher::NextProbe(int slot) {

@@ -40,6 +40,14 @@ class COnvifSearcher : public SearcherEngine {
     COnvifSearcher();
     ~COnvifSearcher();
 
+    // After Init: on each slot tied to an interface, a socket bound to port 3702 (shared with other
+    // listeners, SO_REUSEADDR) joined to 239.255.255.250 there, so that a camera that joins (Hello) or
+    // leaves (Bye) between searches is noticed. Its receiver hands a Hello on as a camera. False when
+    // no slot listens.
+    bool Listen();
+    // Ends the listeners (also done by destruction, before the slots stop).
+    void StopListening();
+
     OnvifReplyCallback m_onvifCallback = nullptr; // with m_context
     std::array<OnvifCounts, kMaxSlots> m_onvifCounts;
 
@@ -51,6 +59,11 @@ class COnvifSearcher : public SearcherEngine {
     DatagramKind HandleDatagram(std::span<const std::uint8_t> datagram, int slot, const net::Endpoint& from);
 
   private:
+    void ListenLoop(int slot, unsigned ifindex);
+
+    std::array<net::UdpSocket, kMaxSlots> m_announceSockets;
+    std::array<std::thread, kMaxSlots> m_announceThreads;
+    std::array<std::atomic<bool>, kMaxSlots> m_announceStop{};
     mutable std::mutex m_probeLock; // the burst sender writes, the receivers read
     std::array<std::deque<std::string>, kMaxSlots> m_probeIds;
 };

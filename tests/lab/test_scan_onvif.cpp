@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <net/if.h>
@@ -132,6 +133,29 @@ TEST_F(ScanOnvifLab, TheReceiveHelperRelaysAnAnswerThatCameInFragments) {
     for (const auto& camera : nlohmann::json::parse(run.output))
         far = far || (camera["ip"] == "10.0.0.5" && camera["name"] == "Far cam");
     EXPECT_TRUE(far) << run.output;
+}
+
+// A camera that joins after the search's Probes went out is listed by its Hello.
+TEST(ScanOnvifHello, ACameraThatJoinsLaterIsListedByItsHello) {
+    lab::Lab lab;
+    lab.AddHost("late");
+    lab.Link("late", "10.7.0.1/24", "10.7.0.5/24");
+    const std::string out = lab.Dir() + "/list.json";
+    const int pid =
+        lab.Spawn("", {TAVLIN_SCAN_PATH, "list", "--json", "--wait", "4", "--protocol", "onvif"}, out);
+    // The Probes are out (two passes with their pauses) well before the camera starts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    lab.StartCamsim("late", {"--onvif-max-delay", "0", "--camera", "proto=onvif,ip=10.7.0.5,name=Late"});
+    const auto status = lab.WaitExit(pid, std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value());
+    std::string text;
+    for (const std::string& line : lab::Lab::ReadLines(out))
+        text += line + "\n";
+    ASSERT_EQ(*status, 0) << text;
+    const auto list = nlohmann::json::parse(text);
+    ASSERT_EQ(list.size(), 1u) << text;
+    EXPECT_EQ(list[0]["ip"], "10.7.0.5");
+    EXPECT_EQ(list[0]["name"], "Late");
 }
 
 TEST_F(ScanOnvifLab, AnAnswerToAProbeNeverSentIsCountedAndNotListed) {
