@@ -170,10 +170,7 @@ bool UdpSocket::JoinGroup(std::uint32_t group, unsigned ifindex) {
     ip_mreqn request{};
     request.imr_multiaddr.s_addr = group;
     request.imr_ifindex = static_cast<int>(ifindex);
-    if (setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) != 0)
-        return false;
-    // Our own Probes to the group are no announcements.
-    return SetIntOption(m_fd, IPPROTO_IP, IP_MULTICAST_LOOP, 0);
+    return setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) == 0;
 }
 
 bool UdpSocket::BindToInterface(unsigned ifindex) {
