@@ -12,9 +12,11 @@
 #include "config/IpMatch.h"
 #include "config/NetCfgDlg.h"
 #include "i18n/LanguageSetting.h"
+#include "i18n/OnvifTexts.h"
 #include "i18n/ReplyPathWarning.h"
 #include "platform/host/SettingsPath.h"
 #include "platform/host/Shell.h"
+#include "platform/host/ShownText.h"
 #include "platform/net/IpAddrTable.h"
 #include "platform/ui/Application.h"
 #include "recvhelper/PacketSockets.h"
@@ -26,6 +28,7 @@
 #include "search/DhSearcher.h"
 #include "search/MoiCodec.h"
 #include "search/MoiSearcher.h"
+#include "search/OnvifSearcher.h"
 
 namespace {
 
@@ -136,8 +139,15 @@ bool CTavlinDlg::OnInitDialog() {
     m_pMoiSearcher->m_packetSocketOpener = s_packetSocketOpener;
     m_pMoiSearcher->Init();
 
+    m_pOnvifSearcher = std::make_unique<COnvifSearcher>();
+    m_pOnvifSearcher->m_onvifCallback = &CTavlinDlg::OnOnvifSearchReply;
+    m_pOnvifSearcher->m_context = this;
+    m_pOnvifSearcher->m_packetSocketOpener = s_packetSocketOpener;
+    m_pOnvifSearcher->Init();
+    m_pOnvifSearcher->Listen();
+
     // The bursts, DH first, go out on the sender's thread: the UI thread lists replies meanwhile.
-    m_bursts.StartSearch({m_pDhSearcher.get(), m_pMoiSearcher.get()});
+    m_bursts.StartSearch({m_pDhSearcher.get(), m_pMoiSearcher.get(), m_pOnvifSearcher.get()});
     WarnAboutDroppedReplies();
     return true;
 }
@@ -190,6 +200,7 @@ void CTavlinDlg::StopSearchers() {
     m_bursts.Cancel();
     m_pDhSearcher.reset();
     m_pMoiSearcher.reset();
+    m_pOnvifSearcher.reset();
 }
 
 void CTavlinDlg::OnClose() {
@@ -211,19 +222,26 @@ int CTavlinDlg::OnDhSearchReply(std::uint32_t code, std::int32_t length, const s
     if ((code & 0xFFFF) != kDhSearchReply)
         return 0;
     const auto received = static_cast<std::size_t>(std::max(length, std::int32_t{0}));
-    static_cast<CTavlinDlg*>(context)->AddCamera(DecodeDhSearchReply(std::span(payload, received)), slot, 1);
+    static_cast<CTavlinDlg*>(context)->AddCamera(DecodeDhSearchReply(std::span(payload, received)), slot,
+                                                 CameraProtocol::Dh);
     return 0;
 }
 
 int CTavlinDlg::OnMoiSearchReply(std::uint32_t, std::int32_t, const std::uint8_t* payload, void* context,
                                  std::int32_t slot) {
-    static_cast<CTavlinDlg*>(context)->AddCamera(DecodeMoiSearchReply(payload), slot, 0);
+    static_cast<CTavlinDlg*>(context)->AddCamera(DecodeMoiSearchReply(payload), slot, CameraProtocol::Moi);
     return 0;
 }
 
-void CTavlinDlg::AddCamera(const CameraInfo& info, int slot, int dhProtocol) {
+void CTavlinDlg::OnOnvifSearchReply(const OnvifCamera& camera, void* context, int slot) {
+    auto* dlg = static_cast<CTavlinDlg*>(context);
+    dlg->m_handedOut.Answered(FieldText(camera.info.szIp));
+    dlg->m_cameraList->Submit(camera.info, slot, CameraProtocol::Onvif, camera.facts);
+}
+
+void CTavlinDlg::AddCamera(const CameraInfo& info, int slot, CameraProtocol protocol) {
     m_handedOut.Answered(FieldText(info.szIp));
-    m_cameraList->Submit(info, slot, dhProtocol);
+    m_cameraList->Submit(info, slot, protocol);
 }
 
 void CTavlinDlg::ClearCameraList() {
@@ -238,7 +256,7 @@ void CTavlinDlg::SearchAgain(const CameraItem* changed) {
     if (changed != nullptr)
         SendToCamera(*changed);
     ClearCameraList();
-    m_bursts.StartSearch({m_pDhSearcher.get(), m_pMoiSearcher.get()});
+    m_bursts.StartSearch({m_pDhSearcher.get(), m_pMoiSearcher.get(), m_pOnvifSearcher.get()});
 }
 
 void CTavlinDlg::LoadTexts(int language) {
@@ -325,10 +343,22 @@ void CTavlinDlg::OnBasicInfo() {
     dlg.DoModal();
 }
 
+bool CTavlinDlg::RefusedAsOnvif(const CameraItem& item) {
+    if (item.eProtocol != CameraProtocol::Onvif)
+        return false;
+    // An ONVIF camera's settings change over HTTP (its web page, tavlin-scan set), never by broadcast.
+    const std::string ip =
+        host::ShownLocalText(FieldText(item.info.szIp)) + ":" + std::to_string(HttpPort(item.info));
+    std::vector<char> text(std::strlen(i18n::OnvifSettingsText(m_nLanguage)) + ip.size() + 1);
+    std::snprintf(text.data(), text.size(), i18n::OnvifSettingsText(m_nLanguage), ip.c_str());
+    ui::MessageBox(this, text.data(), "Tavlin");
+    return true;
+}
+
 void CTavlinDlg::OnNetworkSetting() {
     const int row = m_cameraList ? m_cameraList->FirstSelectedRow() : -1;
     const CameraItem* item = m_cameraList ? m_cameraList->Item(row) : nullptr;
-    if (item == nullptr)
+    if (item == nullptr || RefusedAsOnvif(*item))
         return;
     CNetCfgDlg dlg(this, this);
     dlg.m_bDhcp = item->info.bDhcp != 0 ? 1 : 0;
@@ -349,10 +379,10 @@ void CTavlinDlg::OnNetworkSetting() {
 
 void CTavlinDlg::SendToCamera(const CameraItem& item) {
     // A change goes back by the protocol that found the camera, on the slot whose interface it answered.
-    if (item.bDhProtocol != 0) {
+    if (item.eProtocol == CameraProtocol::Dh) {
         if (m_pDhSearcher)
             m_pDhSearcher->SendSet(item.info, item.nSlot);
-    } else if (m_pMoiSearcher) {
+    } else if (item.eProtocol == CameraProtocol::Moi && m_pMoiSearcher) {
         m_pMoiSearcher->SendSetNetwork(item.info, item.nSlot);
     }
 }
@@ -369,14 +399,14 @@ void CTavlinDlg::ApplyNetworkSettings(CameraInfo record, int row) {
 
 void CTavlinDlg::OnIpMatch() {
     CameraItem* camera = SelectedItem();
-    if (camera == nullptr)
+    if (camera == nullptr || RefusedAsOnvif(*camera))
         return;
 
     LocalNetwork local = LocalNetworkOf(nullptr, 0);
-    if (camera->bDhProtocol != 0 && m_pDhSearcher)
+    if (camera->eProtocol == CameraProtocol::Dh && m_pDhSearcher)
         local =
             LocalNetworkOfSlot(m_pDhSearcher->m_addrTable.get(), m_pDhSearcher->m_rowIndex, camera->nSlot);
-    else if (camera->bDhProtocol == 0 && m_pMoiSearcher)
+    else if (camera->eProtocol == CameraProtocol::Moi && m_pMoiSearcher)
         local =
             LocalNetworkOfSlot(m_pMoiSearcher->m_addrTable.get(), m_pMoiSearcher->m_rowIndex, camera->nSlot);
     std::memcpy(m_localAddr, local.address.data(), 4);

@@ -16,6 +16,8 @@
 
 class CDhSearcher;
 class CMoiSearcher;
+class COnvifSearcher;
+struct OnvifCamera;
 
 // The camera list window. Owns the two searchers from initialisation to close, the camera list and
 // its lock, the language and the text table, and routes every command.
@@ -32,7 +34,8 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
                                 void* context, std::int32_t slot);
 
     // Any thread: hands a decoded reply to the list; the row appears on the UI thread.
-    void AddCamera(const CameraInfo& info, int slot, int dhProtocol);
+    static void OnOnvifSearchReply(const OnvifCamera& camera, void* context, int slot);
+    void AddCamera(const CameraInfo& info, int slot, CameraProtocol protocol);
     void ClearCameraList();
 
     void LoadTexts(int language);
@@ -58,6 +61,7 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     CameraList* Cameras() { return m_cameraList.get(); }
     CDhSearcher* DhSearcher() { return m_pDhSearcher.get(); }
     CMoiSearcher* MoiSearcher() { return m_pMoiSearcher.get(); }
+    COnvifSearcher* OnvifSearcher() { return m_pOnvifSearcher.get(); }
     // True while the search bursts of the last search are still being sent.
     bool Searching() const { return m_bursts.Sending(); }
     // Where a language change is stored.
@@ -83,11 +87,14 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     void StopSearchers();
     void WarnAboutDroppedReplies();
     CameraItem* SelectedItem() const;
+    // For an ONVIF camera: tells the user where its settings change, and true.
+    bool RefusedAsOnvif(const CameraItem& item);
 
     static PacketSocketOpener s_packetSocketOpener;
     std::string m_exeDir;
     std::unique_ptr<CDhSearcher> m_pDhSearcher;
     std::unique_ptr<CMoiSearcher> m_pMoiSearcher;
+    std::unique_ptr<COnvifSearcher> m_pOnvifSearcher;
     std::unique_ptr<CameraList> m_cameraList;
     int m_nLanguage = 0;
     char m_szTexts[i18n::kTextSlots][i18n::kTextSlotSize] = {};

@@ -51,7 +51,7 @@ void BM_RowTexts(benchmark::State& state) {
     CameraInfo info;
     std::memcpy(&info, d.data() + 4, sizeof info);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ModelLabel(info, 1));
+        benchmark::DoNotOptimize(ModelLabel(info, CameraProtocol::Dh));
         benchmark::DoNotOptimize(NameColumnText(info));
         benchmark::DoNotOptimize(AddressColumnText(info));
     }

@@ -58,7 +58,7 @@ void BM_HandOverAndAdd(benchmark::State& state) {
             receivers.emplace_back([&, t] {
                 for (int r = 0; r < repeats; ++r)
                     for (int i = t; i < cameras; i += 4)
-                        list.Submit(Camera(i), t, 1);
+                        list.Submit(Camera(i), t, CameraProtocol::Dh);
             });
         for (auto& r : receivers)
             r.join();
@@ -86,7 +86,7 @@ void BM_DrainWaiting(benchmark::State& state) {
     double longestStallMs = 0;
     for (auto _ : state) {
         for (int i = 0; i < rows; ++i)
-            list.Submit(Camera(i), 0, 1);
+            list.Submit(Camera(i), 0, CameraProtocol::Dh);
         while (list.RowCount() < rows) {
             const auto begin = std::chrono::steady_clock::now();
             QCoreApplication::processEvents();

@@ -17,8 +17,9 @@ CameraList::CameraList(ui::ListView list, Hooks hooks)
     : m_list(list), m_hooks(std::move(hooks)),
       m_model(CameraModel::Hooks{[this] { ScheduleSlice(); }, m_hooks.readTable}) {}
 
-void CameraList::Submit(const CameraInfo& info, int slot, int dhProtocol) {
-    m_model.Submit(info, slot, dhProtocol);
+void CameraList::Submit(const CameraInfo& info, int slot, CameraProtocol protocol,
+                        std::shared_ptr<const OnvifFacts> onvif) {
+    m_model.Submit(info, slot, protocol, std::move(onvif));
 }
 
 void CameraList::ScheduleSlice() {

@@ -7,13 +7,38 @@
 
 CameraModel::SlotCounts CameraModel::Counts::Total() const {
     SlotCounts total = otherSlots;
-    for (const auto* slots : {&dh, &moi})
+    for (const auto* slots : {&dh, &moi, &onvif})
         for (const SlotCounts& s : *slots) {
             total.accepted += s.accepted;
             total.duplicates += s.duplicates;
             total.overCap += s.overCap;
         }
     return total;
+}
+
+namespace {
+
+template <typename Counts> auto& SlotsOf(Counts& counts, CameraProtocol protocol) {
+    switch (protocol) {
+    case CameraProtocol::Dh:
+        return counts.dh;
+    case CameraProtocol::Onvif:
+        return counts.onvif;
+    case CameraProtocol::Moi:
+        break;
+    }
+    return counts.moi;
+}
+
+} // namespace
+
+const std::array<CameraModel::SlotCounts, CameraModel::kSlots>&
+CameraModel::Counts::Of(CameraProtocol protocol) const {
+    return SlotsOf(*this, protocol);
+}
+
+std::array<CameraModel::SlotCounts, CameraModel::kSlots>& CameraModel::Counts::Of(CameraProtocol protocol) {
+    return SlotsOf(*this, protocol);
 }
 
 CameraModel::CameraModel() : CameraModel(Hooks{}) {}
@@ -27,18 +52,19 @@ CameraModel::CameraModel(Hooks hooks) : m_hooks(std::move(hooks)) {
 
 CameraModel::~CameraModel() = default;
 
-CameraModel::SlotCounts& CameraModel::CountsOf(int slot, int dhProtocol) {
+CameraModel::SlotCounts& CameraModel::CountsOf(int slot, CameraProtocol protocol) {
     if (slot < 0 || slot >= kSlots)
         return m_counts.otherSlots;
-    return (dhProtocol != 0 ? m_counts.dh : m_counts.moi)[static_cast<std::size_t>(slot)];
+    return m_counts.Of(protocol)[static_cast<std::size_t>(slot)];
 }
 
-CameraModel::Handed CameraModel::Submit(const CameraInfo& info, int slot, int dhProtocol) {
+CameraModel::Handed CameraModel::Submit(const CameraInfo& info, int slot, CameraProtocol protocol,
+                                        std::shared_ptr<const OnvifFacts> onvif) {
     std::string ip(FieldText(info.szIp));
     bool wake = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        SlotCounts& counts = CountsOf(slot, dhProtocol);
+        SlotCounts& counts = CountsOf(slot, protocol);
         if (m_known.count(ip) != 0) {
             ++counts.duplicates;
             return Handed::Duplicate;
@@ -54,7 +80,7 @@ CameraModel::Handed CameraModel::Submit(const CameraInfo& info, int slot, int dh
             m_waiting.back()->size = 0;
         }
         Block& block = *m_waiting.back();
-        block.items[block.size++] = {info, slot, dhProtocol};
+        block.items[block.size++] = {info, slot, protocol, std::move(onvif)};
         m_known.insert(std::move(ip));
     }
     if (wake && m_hooks.wake)
@@ -103,9 +129,10 @@ CameraModel::Slice CameraModel::Take(std::size_t maxRows, bool waitForLock) {
         std::memset(&row.item, 0, sizeof row.item);
         row.item.info = w.info;
         row.item.nSlot = w.slot;
-        row.item.bSubnetMatch = SubnetMatch(w.info, m_batchTable.get());
-        row.item.bDhProtocol = w.dhProtocol;
-        row.label = ModelLabel(w.info, w.dhProtocol);
+        row.item.bSubnetMatch = SubnetMatch(w.info, w.protocol, m_batchTable.get());
+        row.item.eProtocol = w.protocol;
+        row.label = ModelLabel(w.info, w.protocol);
+        row.onvif = w.onvif;
         ++added;
     }
     return {added, false};
@@ -122,8 +149,8 @@ std::size_t CameraModel::WaitingCount() const {
 
 void CameraModel::ForEachWaiting(const std::function<void(const CameraInfo&, int)>& fn) const {
     for (std::size_t i = m_batchNext; i < m_batchSize; ++i) {
-        const CameraInfo& info = m_batch[i / kBlockSize]->items[i % kBlockSize].info;
-        fn(info, SubnetMatch(info, m_batchTable.get()));
+        const Waiting& w = m_batch[i / kBlockSize]->items[i % kBlockSize];
+        fn(w.info, SubnetMatch(w.info, w.protocol, m_batchTable.get()));
     }
     // Those still queued are tested against the table as it is now, as their batch will be.
     net::IpAddrTable table;
@@ -131,7 +158,7 @@ void CameraModel::ForEachWaiting(const std::function<void(const CameraInfo&, int
     const std::lock_guard<std::mutex> guard(m_lock);
     for (const std::unique_ptr<Block>& block : m_waiting)
         for (std::size_t i = 0; i < block->size; ++i)
-            fn(block->items[i].info, SubnetMatch(block->items[i].info, now));
+            fn(block->items[i].info, SubnetMatch(block->items[i].info, block->items[i].protocol, now));
 }
 
 void CameraModel::Clear() {

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "cameras/CameraItem.h"
+#include "cameras/OnvifFacts.h"
 #include "platform/net/IpAddrTable.h"
 
 // One listed camera: its item and the model label decided when it was listed.
 struct CameraRow {
     CameraItem item;
-    const char* label; // "AJ", "H" or "J"
+    const char* label; // "AJ", "H", "J" or "ONVIF"
+    // What discovery told of an ONVIF camera beyond the record; nullptr for the other protocols.
+    std::shared_ptr<const OnvifFacts> onvif;
 };
 
 // The cameras found by the searches, without any window: one row per address text, in arrival order.
@@ -48,8 +51,11 @@ class CameraModel {
     struct Counts {
         std::array<SlotCounts, kSlots> dh;
         std::array<SlotCounts, kSlots> moi;
+        std::array<SlotCounts, kSlots> onvif;
         SlotCounts otherSlots; // a slot outside 0..4
         SlotCounts Total() const;
+        const std::array<SlotCounts, kSlots>& Of(CameraProtocol protocol) const;
+        std::array<SlotCounts, kSlots>& Of(CameraProtocol protocol);
     };
 
     struct Hooks {
@@ -68,7 +74,9 @@ class CameraModel {
     CameraModel& operator=(const CameraModel&) = delete;
 
     // Any thread: hands a reply over, unless its address is known (listed or waiting) or the list is full.
-    Handed Submit(const CameraInfo& info, int slot, int dhProtocol);
+    // onvif: what discovery told beyond the record (ONVIF only).
+    Handed Submit(const CameraInfo& info, int slot, CameraProtocol protocol,
+                  std::shared_ptr<const OnvifFacts> onvif = nullptr);
 
     // Owner: turns at most maxRows waiting replies into rows, in arrival order, and returns how many
     // rows it added (they are the last ones). Takes the replies waiting now when its current batch
@@ -108,7 +116,8 @@ class CameraModel {
     struct Waiting {
         CameraInfo info;
         int slot;
-        int dhProtocol;
+        CameraProtocol protocol;
+        std::shared_ptr<const OnvifFacts> onvif;
     };
     // Waiting replies are kept in blocks of fixed size, never moved once queued: queueing one under
     // the lock costs the same at the first reply and at the 65,536th (a growing vector copied every
@@ -121,7 +130,7 @@ class CameraModel {
     using Blocks = std::vector<std::unique_ptr<Block>>;
     static std::size_t CountOf(const Blocks& blocks);
     Slice Take(std::size_t maxRows, bool waitForLock);
-    SlotCounts& CountsOf(int slot, int dhProtocol);
+    SlotCounts& CountsOf(int slot, CameraProtocol protocol);
 
     Hooks m_hooks;
     mutable std::mutex m_lock;

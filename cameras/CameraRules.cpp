@@ -12,8 +12,10 @@ constexpr int kHighVersionMajor = 67;
 constexpr int kHighVersionMinBuild = 60;
 } // namespace
 
-const char* ModelLabel(const CameraInfo& info, int dhProtocol) {
-    if (dhProtocol == 0)
+const char* ModelLabel(const CameraInfo& info, CameraProtocol protocol) {
+    if (protocol == CameraProtocol::Onvif)
+        return "ONVIF";
+    if (protocol != CameraProtocol::Dh)
         return "AJ";
     // szSysVersion read as "%d.%d.%d.%d" scans it: numbers joined by dots, stopping at the first text
     // that does not fit. The label needs the first and the third number; a text that stops earlier
@@ -44,6 +46,20 @@ int SubnetMatch(const CameraInfo& info, const net::IpAddrTable* table) {
     const std::uint32_t m = net::InetAddr(mask.c_str());
     for (const net::IpAddrRow& row : table->table) {
         if (row.dwMask == m && (row.dwAddr & row.dwMask) == (a & m))
+            return 1;
+    }
+    return 0;
+}
+
+int SubnetMatch(const CameraInfo& info, CameraProtocol protocol, const net::IpAddrTable* table) {
+    if (protocol != CameraProtocol::Onvif)
+        return SubnetMatch(info, table);
+    if (table == nullptr)
+        return 1;
+    const std::string ip(FieldText(info.szIp));
+    const std::uint32_t a = net::InetAddr(ip.c_str());
+    for (const net::IpAddrRow& row : table->table) {
+        if ((row.dwAddr & row.dwMask) == (a & row.dwMask))
             return 1;
     }
     return 0;

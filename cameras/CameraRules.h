@@ -5,17 +5,23 @@
 #include <vector>
 
 #include "cameras/CameraInfo.h"
+#include "cameras/CameraProtocol.h"
 #include "platform/net/IpAddrTable.h"
 
 // The rules by which a camera's record becomes the texts of its list row.
 
-// "AJ" for MO_I cameras; for DH cameras "H" when szSysVersion reads a.b.c.d with a == 67 and c > 60,
-// else "J" (also when the text does not supply its first and third numbers).
-const char* ModelLabel(const CameraInfo& info, int dhProtocol);
+// "AJ" for MO_I cameras, "ONVIF" for ONVIF cameras; for DH cameras "H" when szSysVersion reads
+// a.b.c.d with a == 67 and c > 60, else "J" (also when the text does not supply its first and third
+// numbers).
+const char* ModelLabel(const CameraInfo& info, CameraProtocol protocol);
 
 // 1 when the camera's address and mask fit the network of one row of table: same netmask, and
 // address AND mask equal. A missing table (it could not be read) counts as a match.
 int SubnetMatch(const CameraInfo& info, const net::IpAddrTable* table);
+
+// The same for a camera found by protocol. An ONVIF camera tells no netmask: it matches when its
+// address lies in the network of one row of table.
+int SubnetMatch(const CameraInfo& info, CameraProtocol protocol, const net::IpAddrTable* table);
 
 // Reads the host's interface table anew and applies SubnetMatch.
 int SubnetMatchOnHost(const CameraInfo& info);

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint16_t kDhPort = 8600;
 constexpr std::uint16_t kMoiPort = 10000;
+constexpr std::uint16_t kOnvifPort = 3702; // WS-Discovery
 constexpr std::uint32_t kIpv4VersionBits = 0x40;
 constexpr std::uint32_t kProtocolUdp = 17;
 constexpr std::uint32_t kFragmentBits = 0x3fff; // more-fragments flag and fragment offset
@@ -29,24 +30,32 @@ sock_filter Jump(std::uint16_t code, std::uint32_t k, std::uint8_t ifTrue, std::
 } // namespace
 
 std::vector<sock_filter> SlotFilter(std::uint16_t port) {
-    // Jump offsets count the instructions skipped; every "no" lands on the final drop (index 13).
+    // Jump offsets count the instructions skipped; every "no" lands on the drop (index 14). A
+    // fragment is kept whatever its ports: only the first one carries the UDP header. Whoever reads
+    // the socket puts fragments back together and applies IsSlotDatagram to the whole.
     return {
         Statement(BPF_LD | BPF_B | BPF_ABS, 0),                   // 0: version and header length
         Statement(BPF_ALU | BPF_AND | BPF_K, 0xf0),               // 1
-        Jump(BPF_JMP | BPF_JEQ | BPF_K, kIpv4VersionBits, 0, 10), // 2: IPv4?
+        Jump(BPF_JMP | BPF_JEQ | BPF_K, kIpv4VersionBits, 0, 11), // 2: IPv4?
         Statement(BPF_LD | BPF_B | BPF_ABS, 9),                   // 3: protocol
-        Jump(BPF_JMP | BPF_JEQ | BPF_K, kProtocolUdp, 0, 8),      // 4: UDP?
+        Jump(BPF_JMP | BPF_JEQ | BPF_K, kProtocolUdp, 0, 9),      // 4: UDP?
         Statement(BPF_LD | BPF_H | BPF_ABS, 6),                   // 5: flags and fragment offset
-        Jump(BPF_JMP | BPF_JSET | BPF_K, kFragmentBits, 6, 0),    // 6: a fragment: drop
+        Jump(BPF_JMP | BPF_JSET | BPF_K, kFragmentBits, 8, 0),    // 6: a fragment: keep
         Statement(BPF_LDX | BPF_B | BPF_MSH, 0),                  // 7: X = IP header length
         Statement(BPF_LD | BPF_H | BPF_IND, 2),                   // 8: UDP destination port
-        Jump(BPF_JMP | BPF_JEQ | BPF_K, port, 0, 3),              // 9: the slot's port?
+        Jump(BPF_JMP | BPF_JEQ | BPF_K, port, 0, 4),              // 9: the slot's port?
         Statement(BPF_LD | BPF_H | BPF_IND, 0),                   // 10: UDP source port
-        Jump(BPF_JMP | BPF_JEQ | BPF_K, kDhPort, 2, 0),           // 11: from a DH camera
-        Jump(BPF_JMP | BPF_JEQ | BPF_K, kMoiPort, 1, 0),          // 12: from an MO_I camera
-        Statement(BPF_RET | BPF_K, 0),                            // 13: drop
-        Statement(BPF_RET | BPF_K, kKeepWholePacket),             // 14: keep
+        Jump(BPF_JMP | BPF_JEQ | BPF_K, kDhPort, 3, 0),           // 11: from a DH camera
+        Jump(BPF_JMP | BPF_JEQ | BPF_K, kMoiPort, 2, 0),          // 12: from an MO_I camera
+        Jump(BPF_JMP | BPF_JEQ | BPF_K, kOnvifPort, 1, 0),        // 13: from an ONVIF camera
+        Statement(BPF_RET | BPF_K, 0),                            // 14: drop
+        Statement(BPF_RET | BPF_K, kKeepWholePacket),             // 15: keep
     };
+}
+
+bool IsSlotDatagram(const net::PacketDatagram& datagram, std::uint16_t port) {
+    return datagram.destinationPort == port &&
+           (datagram.sourcePort == kDhPort || datagram.sourcePort == kMoiPort || datagram.sourcePort == kOnvifPort);
 }
 
 std::vector<sock_filter> ArpFilter() {

@@ -5,11 +5,18 @@
 
 #include <linux/filter.h>
 
+#include "platform/net/PacketDatagram.h"
+
 namespace recvhelper {
 
-// The kernel filter of a receive socket for one slot: IPv4, UDP, not a fragment, to port, from source
-// port 8600 or 10000. Everything else is never queued. Offsets count from the IP header (SOCK_DGRAM).
+// The kernel filter of a receive socket for one slot: IPv4 UDP to port from source port 8600, 10000
+// or 3702, and fragments of IPv4 UDP (their ports are known only once they are put together).
+// Everything else is never queued. Offsets count from the IP header (SOCK_DGRAM).
 std::vector<sock_filter> SlotFilter(std::uint16_t port);
+
+// The same test on a whole datagram, for what was put together from fragments: to port, from one of
+// the cameras' ports.
+bool IsSlotDatagram(const net::PacketDatagram& datagram, std::uint16_t port);
 
 // A packet socket (AF_PACKET, SOCK_DGRAM, IPv4) on interface ifindex that queues only what
 // SlotFilter(port) lets through. The filter is attached and locked (SO_LOCK_FILTER: whoever holds the

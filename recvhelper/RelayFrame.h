@@ -18,8 +18,10 @@ namespace recvhelper {
 //   Probed   'P', then one ProbeAnswer per address asked, in request order
 enum class FrameType : std::uint8_t { Ready = 'R', Refused = 'E', Datagram = 'D', Probed = 'P' };
 
-// A UDP payload longer than this reaches the caller as its head, with its full length.
-inline constexpr std::size_t kRelayedPayloadMax = 1472;
+// A UDP payload longer than this reaches the caller as its head, with its full length. Room for the
+// largest UDP payload IPv4 can carry, for datagrams put together from fragments (a WS-Discovery
+// answer is often 1.2 to 3 KB); a frame stays within the relay socket's send buffer.
+inline constexpr std::size_t kRelayedPayloadMax = 65535 - 20 - 8;
 
 struct RelayedDatagram {
     std::uint8_t slot = 0;

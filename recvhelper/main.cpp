@@ -32,6 +32,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/net/FragmentReassembly.h"
 #include "platform/net/PacketDatagram.h"
 #include "recvhelper/ArpProbing.h"
 #include "recvhelper/Confinement.h"
@@ -83,16 +84,22 @@ void ConfineOrEnd() {
     }
 }
 
-// Relays until the caller closes its end, or a send to it fails.
-[[noreturn]] void Relay(int answerFd, const std::vector<int>& packetSockets) {
+// Relays until the caller closes its end, or a send to it fails. Fragments are put together here,
+// before the port test: the filter lets every UDP fragment of the interface through (only the first
+// carries the ports), and the caller must get nothing but its own port's answers. So the caller sees
+// only whole datagrams, the same frames as ever.
+[[noreturn]] void Relay(int answerFd, const std::vector<int>& packetSockets,
+                        const std::vector<std::uint16_t>& ports) {
     std::vector<pollfd> waits{pollfd{answerFd, POLLIN, 0}};
     std::vector<std::uint8_t> slotOf;
+    std::vector<net::FragmentReassembly> reassembly;
     for (std::size_t slot = 0; slot < packetSockets.size(); ++slot) {
         if (packetSockets[slot] >= 0) {
             waits.push_back(pollfd{packetSockets[slot], POLLIN, 0});
             slotOf.push_back(static_cast<std::uint8_t>(slot));
         }
     }
+    reassembly.resize(slotOf.size());
     std::vector<std::uint8_t> packet(kPacketSize);
     std::vector<std::uint8_t> frame(recvhelper::kMaxFrameSize);
     for (;;) {
@@ -109,6 +116,7 @@ void ConfineOrEnd() {
                 _exit(0);
             if ((waits[i].revents & POLLIN) == 0)
                 continue;
+            const std::uint8_t slot = slotOf[i - 1];
             for (int taken = 0; taken < kBatch; ++taken) {
                 // MSG_TRUNC: the packet's real length, so that a packet longer than the buffer is skipped.
                 const ssize_t n = recv(waits[i].fd, packet.data(), packet.size(), MSG_DONTWAIT | MSG_TRUNC);
@@ -116,12 +124,17 @@ void ConfineOrEnd() {
                     break;
                 if (static_cast<std::size_t>(n) > packet.size())
                     continue;
-                const auto d = net::ParsePacketDatagram(
-                    std::span<const std::uint8_t>(packet.data(), static_cast<std::size_t>(n)));
-                if (!d)
+                std::span<const std::uint8_t> whole(packet.data(), static_cast<std::size_t>(n));
+                const auto step = reassembly[i - 1].Add(whole, std::chrono::steady_clock::now());
+                if (step == net::FragmentReassembly::Result::Complete)
+                    whole = reassembly[i - 1].Completed();
+                else if (step != net::FragmentReassembly::Result::NotFragment)
+                    continue;
+                const auto d = net::ParsePacketDatagram(whole);
+                if (!d || !recvhelper::IsSlotDatagram(*d, ports[slot]))
                     continue;
                 recvhelper::RelayedDatagram relayed;
-                relayed.slot = slotOf[i - 1];
+                relayed.slot = slot;
                 relayed.source = d->source;
                 relayed.destination = d->destination;
                 relayed.sourcePort = d->sourcePort;
@@ -165,7 +178,7 @@ void ConfineOrEnd() {
     if (!Send(answerFd, ready))
         _exit(0);
     // The lent sockets stay open here: while the helper relays, their ports stay held.
-    Relay(answerFd, opened);
+    Relay(answerFd, opened, ports);
 }
 
 [[noreturn]] void ServeProbe(int answerFd, const recvhelper::RelayRequest& request,

@@ -8,7 +8,7 @@ namespace scan {
 namespace {
 
 bool SameCamera(const CameraItem& seen, const CameraItem& changed) {
-    if (seen.bDhProtocol != changed.bDhProtocol)
+    if (seen.eProtocol != changed.eProtocol)
         return false;
     const std::string_view p2p = FieldText(changed.info.szP2pId);
     if (!p2p.empty())
@@ -24,7 +24,7 @@ bool Shows(const CameraItem& seen, const ExpectedSettings& expected) {
         return false;
     if (HttpPort(info) != expected.port)
         return false;
-    if (expected.dhcp && seen.bDhProtocol != 0 && (info.bDhcp != 0) != *expected.dhcp)
+    if (expected.dhcp && seen.eProtocol == CameraProtocol::Dh && (info.bDhcp != 0) != *expected.dhcp)
         return false;
     return true;
 }
@@ -72,7 +72,7 @@ ExpectedSettings ExpectedAfter(const CameraItem& changed, bool dhcpAsked) {
     expected.port = HttpPort(info);
     if (dhcpAsked)
         expected.dhcp = info.bDhcp != 0;
-    expected.checkAddresses = info.bDhcp == 0 || changed.bDhProtocol == 0;
+    expected.checkAddresses = info.bDhcp == 0 || changed.eProtocol != CameraProtocol::Dh;
     return expected;
 }
 
@@ -97,7 +97,7 @@ std::string DescribeSettings(const CameraItem& item) {
     text += ", mask " + host::ShownText(FieldText(info.szMask));
     text += ", gateway " + host::ShownText(FieldText(info.szGateway));
     text += ", DNS " + host::ShownText(FieldText(info.szDns));
-    if (item.bDhProtocol != 0)
+    if (item.eProtocol == CameraProtocol::Dh)
         text += std::string(", DHCP ") + (info.bDhcp != 0 ? "on" : "off");
     return text;
 }

@@ -11,13 +11,20 @@ template <std::size_t N> std::string Text(const char (&field)[N]) {
     return std::string(FieldText(field));
 }
 
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& t : texts)
+        joined += (joined.empty() ? "" : " ") + t;
+    return joined;
+}
+
 } // namespace
 
 std::vector<CameraField> CameraFields(const FoundCamera& camera) {
     const CameraItem& item = camera.item;
     const CameraInfo& info = item.info;
     return {
-        {"protocol", std::string(item.bDhProtocol != 0 ? "dh" : "moi")},
+        {"protocol", std::string(ProtocolKey(item.eProtocol))},
         {"label", camera.label},
         {"name", Text(info.szName)},
         {"ip", Text(info.szIp)},
@@ -36,6 +43,13 @@ std::vector<CameraField> CameraFields(const FoundCamera& camera) {
         {"slot", static_cast<long long>(item.nSlot)},
         {"interface", camera.interfaceName},
         {"interface_address", camera.interfaceAddress},
+        // ONVIF cameras (empty for the others). Lists are joined by single spaces, as WS-Discovery
+        // itself sends them.
+        {"endpoint", camera.onvif ? camera.onvif->endpoint : std::string()},
+        {"xaddrs", camera.onvif ? Joined(camera.onvif->xaddrs) : std::string()},
+        {"scopes", camera.onvif ? Joined(camera.onvif->scopes) : std::string()},
+        {"hardware", camera.onvif ? camera.onvif->hardware : std::string()},
+        {"location", camera.onvif ? camera.onvif->location : std::string()},
     };
 }
 
@@ -71,8 +85,11 @@ std::vector<std::string> CameraFieldNames() {
 }
 
 std::string CameraIdentity(const FoundCamera& camera) {
+    // An ONVIF camera names itself: its endpoint reference.
+    if (camera.onvif && !camera.onvif->endpoint.empty())
+        return "onvif:" + camera.onvif->endpoint;
     const std::string_view p2p = FieldText(camera.item.info.szP2pId);
-    return std::string(camera.item.bDhProtocol != 0 ? "dh:" : "moi:") +
+    return std::string(ProtocolKey(camera.item.eProtocol)) + ":" +
            std::string(p2p.empty() ? FieldText(camera.item.info.szIp) : p2p);
 }
 

@@ -32,7 +32,8 @@ std::vector<std::string> CameraCsvCells(const FoundCamera& camera);
 std::vector<std::string> CameraFieldNames();
 
 // What tells cameras apart across searches: the protocol and the P2P ID ("dh:ABC"), the address
-// where the P2P ID is empty ("moi:10.0.0.6"). The camera's bytes, unchanged.
+// where the P2P ID is empty ("moi:10.0.0.6"), an ONVIF camera's endpoint reference
+// ("onvif:urn:uuid:..."). The camera's bytes, unchanged.
 std::string CameraIdentity(const FoundCamera& camera);
 
 } // namespace scan

@@ -20,6 +20,7 @@ Discovery::~Discovery() {
     m_bursts.Cancel();
     m_dh.reset();
     m_moi.reset();
+    m_onvif.reset();
 }
 
 std::string InterfaceName(unsigned ifindex) {
@@ -49,37 +50,44 @@ bool Discovery::Start() {
         return recvhelper::OpenPacketSources(requests, recvhelper::DefaultHelperPath());
     };
     bool any = false;
+    // Each searcher: its context and packet path, then its slots on the search table.
+    const auto start = [&](SearcherEngine& searcher) {
+        searcher.m_context = this;
+        searcher.m_packetSocketOpener = opener;
+        searcher.InitWithTable(SearchTable());
+        any = any || !searcher.m_addresses.empty();
+    };
     if (m_options.dh) {
         m_dh = std::make_unique<CDhSearcher>();
         m_dh->m_callback = &Discovery::OnDhReply;
-        m_dh->m_context = this;
-        m_dh->m_packetSocketOpener = opener;
-        m_dh->InitWithTable(SearchTable());
-        any = any || !m_dh->m_addresses.empty();
+        start(*m_dh);
     }
     if (m_options.moi) {
         m_moi = std::make_unique<CMoiSearcher>();
         m_moi->m_callback = &Discovery::OnMoiReply;
-        m_moi->m_context = this;
-        m_moi->m_packetSocketOpener = opener;
-        m_moi->InitWithTable(SearchTable());
-        any = any || !m_moi->m_addresses.empty();
+        start(*m_moi);
+    }
+    if (m_options.onvif) {
+        m_onvif = std::make_unique<COnvifSearcher>();
+        m_onvif->m_onvifCallback = &Discovery::OnOnvifReply;
+        start(*m_onvif);
+        m_onvif->Listen();
     }
     return any;
 }
 
 void Discovery::Search(std::chrono::milliseconds wait) {
     m_model.Clear();
-    m_bursts.StartSearch({m_dh.get(), m_moi.get()});
+    m_bursts.StartSearch({m_dh.get(), m_moi.get(), m_onvif.get()});
     m_bursts.Wait();
     std::this_thread::sleep_for(wait);
 }
 
 void Discovery::Send(const CameraItem& changed) {
-    if (changed.bDhProtocol != 0) {
+    if (changed.eProtocol == CameraProtocol::Dh) {
         if (m_dh)
             m_dh->SendSet(changed.info, changed.nSlot);
-    } else if (m_moi) {
+    } else if (changed.eProtocol == CameraProtocol::Moi && m_moi) {
         m_moi->SendSetNetwork(changed.info, changed.nSlot);
     }
 }
@@ -90,14 +98,31 @@ int Discovery::OnDhReply(std::uint32_t code, std::int32_t length, const std::uin
         return 0;
     const auto received = static_cast<std::size_t>(std::max(length, std::int32_t{0}));
     static_cast<Discovery*>(context)->m_model.Submit(DecodeDhSearchReply(std::span(payload, received)), slot,
-                                                     1);
+                                                     CameraProtocol::Dh);
     return 0;
 }
 
 int Discovery::OnMoiReply(std::uint32_t, std::int32_t, const std::uint8_t* payload, void* context,
                           std::int32_t slot) {
-    static_cast<Discovery*>(context)->m_model.Submit(DecodeMoiSearchReply(payload), slot, 0);
+    static_cast<Discovery*>(context)->m_model.Submit(DecodeMoiSearchReply(payload), slot,
+                                                     CameraProtocol::Moi);
     return 0;
+}
+
+const SearcherEngine* Discovery::Searcher(CameraProtocol protocol) const {
+    switch (protocol) {
+    case CameraProtocol::Dh:
+        return m_dh.get();
+    case CameraProtocol::Moi:
+        return m_moi.get();
+    case CameraProtocol::Onvif:
+        return m_onvif.get();
+    }
+    return nullptr;
+}
+
+void Discovery::OnOnvifReply(const OnvifCamera& camera, void* context, int slot) {
+    static_cast<Discovery*>(context)->m_model.Submit(camera.info, slot, CameraProtocol::Onvif, camera.facts);
 }
 
 std::vector<FoundCamera> Discovery::Cameras() {
@@ -109,9 +134,8 @@ std::vector<FoundCamera> Discovery::Cameras() {
         FoundCamera camera;
         camera.item = item;
         camera.label = row.label;
-        const SearcherEngine* searcher = item.bDhProtocol != 0
-                                             ? static_cast<const SearcherEngine*>(m_dh.get())
-                                             : static_cast<const SearcherEngine*>(m_moi.get());
+        camera.onvif = row.onvif;
+        const SearcherEngine* searcher = Searcher(item.eProtocol);
         if (searcher != nullptr && item.nSlot >= 0 && item.nSlot < kMaxSlots) {
             const auto slot = static_cast<std::size_t>(item.nSlot);
             if (slot < searcher->m_addresses.size())

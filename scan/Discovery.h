@@ -10,12 +10,14 @@
 #include "search/BurstSender.h"
 #include "search/DhSearcher.h"
 #include "search/MoiSearcher.h"
+#include "search/OnvifSearcher.h"
 
 namespace scan {
 
 struct DiscoveryOptions {
     bool dh = true;
     bool moi = true;
+    bool onvif = true;
     // Only the addresses of this interface get slots; "" for every interface.
     std::string interfaceName;
 };
@@ -45,20 +47,25 @@ class Discovery {
     // The rows as the model holds them (after Cameras took the waiting replies in).
     const CameraModel& Model() const { return m_model; }
 
+    // The searcher of protocol, or nullptr when it does not search.
+    const SearcherEngine* Searcher(CameraProtocol protocol) const;
     CDhSearcher* Dh() { return m_dh.get(); }
     CMoiSearcher* Moi() { return m_moi.get(); }
+    COnvifSearcher* Onvif() { return m_onvif.get(); }
 
   private:
     static int OnDhReply(std::uint32_t code, std::int32_t length, const std::uint8_t* payload, void* context,
                          std::int32_t slot);
     static int OnMoiReply(std::uint32_t code, std::int32_t length, const std::uint8_t* payload, void* context,
                           std::int32_t slot);
+    static void OnOnvifReply(const OnvifCamera& camera, void* context, int slot);
     std::unique_ptr<net::IpAddrTable> SearchTable() const;
 
     DiscoveryOptions m_options;
     CameraModel m_model;
     std::unique_ptr<CDhSearcher> m_dh;
     std::unique_ptr<CMoiSearcher> m_moi;
+    std::unique_ptr<COnvifSearcher> m_onvif;
     BurstSender m_bursts; // the window's sender: the same bursts, the same pauses
 };
 

@@ -92,6 +92,13 @@ Json Addresses(const SearcherEngine& searcher) {
     return rows;
 }
 
+// An ONVIF slot's malformed answers by the reader's reason, and the answers to Probes not ours.
+void AddOnvifCounts(Json& malformed, const COnvifSearcher::OnvifCounts& counts) {
+    malformed["not_ours"] = counts.notOurs.load();
+    for (std::size_t r = 0; r <= static_cast<std::size_t>(onvif::DiscoveryReject::BadField); ++r)
+        malformed[onvif::RejectName(static_cast<onvif::DiscoveryReject>(r))] = counts.rejected[r].load();
+}
+
 Json Slots(Discovery& discovery) {
     const CameraModel::Counts counts = discovery.Counters();
     const struct {
@@ -99,8 +106,10 @@ Json Slots(Discovery& discovery) {
         const SearcherEngine* searcher;
         const std::array<CameraModel::SlotCounts, CameraModel::kSlots>& counts;
         std::size_t requestSize;
-    } protocols[] = {{"DH", discovery.Dh(), counts.dh, kDhSearchRequestSize},
-                     {"MO_I", discovery.Moi(), counts.moi, kMoiSearchRequestSize}};
+    } protocols[] = {
+        {"DH", discovery.Dh(), counts.dh, kDhSearchRequestSize},
+        {"MO_I", discovery.Moi(), counts.moi, kMoiSearchRequestSize},
+        {"ONVIF", discovery.Onvif(), counts.onvif, onvif::BuildProbe(onvif::NewMessageId()).size()}};
     Json rows = Json::array();
     for (const auto& p : protocols) {
         if (p.searcher == nullptr)
@@ -112,6 +121,9 @@ Json Slots(Discovery& discovery) {
             Json malformed = Json::object();
             for (const DatagramKind kind : kMalformedKinds)
                 malformed[DatagramKindName(kind)] = traffic.Of(kind);
+            if (p.searcher == discovery.Onvif())
+                AddOnvifCounts(malformed, discovery.Onvif()->m_onvifCounts[k]);
+            const net::Endpoint& to = p.searcher->m_broadcastAddr;
             rows.push_back(
                 {{"protocol", p.name},
                  {"slot", k},
@@ -120,7 +132,7 @@ Json Slots(Discovery& discovery) {
                  {"open", open},
                  {"requests_sent", open ? kBurstPasses : 0},
                  {"request_bytes", p.requestSize},
-                 {"destination", "255.255.255.255:" + std::to_string(p.searcher->m_broadcastAddr.port)},
+                 {"destination", std::string(net::InetNtoa(to.address)) + ":" + std::to_string(to.port)},
                  {"arrived", traffic.arrived.load()},
                  {"search_replies", traffic.Of(DatagramKind::SearchReply)},
                  {"set_replies", traffic.Of(DatagramKind::SetReply)},
@@ -140,6 +152,8 @@ std::vector<const SearcherEngine*> Searchers(Discovery& discovery) {
         searchers.push_back(discovery.Dh());
     if (discovery.Moi() != nullptr)
         searchers.push_back(discovery.Moi());
+    if (discovery.Onvif() != nullptr)
+        searchers.push_back(discovery.Onvif());
     return searchers;
 }
 
@@ -364,7 +378,7 @@ nlohmann::ordered_json OutsideCameras(const std::vector<FoundCamera>& cameras) {
         rows.push_back({{"p2p_id", std::string(FieldText(info.szP2pId))},
                         {"ip", std::string(FieldText(info.szIp))},
                         {"mask", std::string(FieldText(info.szMask))},
-                        {"protocol", camera.item.bDhProtocol != 0 ? "DH" : "MO_I"},
+                        {"protocol", ProtocolName(camera.item.eProtocol)},
                         {"slot", camera.item.nSlot},
                         {"interface", camera.interfaceName},
                         {"command", MatchSuggestion(camera)}});

@@ -27,7 +27,7 @@ std::vector<std::string> TableRow(const FoundCamera& camera) {
             AddressColumnText(item.info),
             item.bSubnetMatch != 0 ? "yes" : "no",
             std::string(FieldText(item.info.szP2pId)),
-            item.bDhProtocol != 0 ? "DH" : "MO_I",
+            ProtocolName(item.eProtocol),
             camera.interfaceName};
 }
 
@@ -67,7 +67,9 @@ bool CheckSearchOptions(const SearchOptions& options, std::ostream& err) {
 }
 
 DiscoveryOptions DiscoveryFor(const SearchOptions& options) {
-    return {options.protocol != "moi", options.protocol != "dh", options.interfaceName};
+    const bool all = options.protocol.empty();
+    return {all || options.protocol == "dh", all || options.protocol == "moi",
+            all || options.protocol == "onvif", options.interfaceName};
 }
 
 bool StartDiscovery(Discovery& discovery, const SearchOptions& options, std::ostream& err) {

@@ -15,7 +15,7 @@ enum class ListFormat { Table, Json, Csv };
 struct SearchOptions {
     double waitSeconds = 2.0;  // after the bursts
     std::string interfaceName; // "" for every interface
-    std::string protocol;      // "dh", "moi" or "" for both
+    std::string protocol;      // "dh", "moi", "onvif" or "" for all
 };
 
 struct ListOptions {

@@ -26,6 +26,17 @@ std::chrono::milliseconds Millis(double seconds) {
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
+// An ONVIF camera's settings change over HTTP, and a camera outside the PC's subnets has no route
+// from the PC: no broadcast can move it as DH and MO_I cameras are moved.
+std::string OnvifMatchRefusal(const CameraItem& item) {
+    const std::string ip = host::ShownText(FieldText(item.info.szIp));
+    return "tavlin-scan: match: " + ip +
+           " is an ONVIF camera outside the PC's subnets: its settings change only over a route to it "
+           "(HTTP), which this PC does not have. Give this PC an address in the camera's network (or a "
+           "route to it), then use its web page or tavlin-scan set " +
+           ip + "; nothing sent";
+}
+
 } // namespace
 
 int RunMatch(const MatchOptions& options, std::ostream& out, std::ostream& err) {
@@ -41,9 +52,14 @@ int RunMatch(const MatchOptions& options, std::ostream& out, std::ostream& err) 
     discovery.Search(Millis(options.search.waitSeconds));
     std::vector<FoundCamera> targets;
     if (options.allOutside) {
-        for (const FoundCamera& camera : discovery.Cameras())
-            if (camera.item.bSubnetMatch == 0)
+        for (const FoundCamera& camera : discovery.Cameras()) {
+            if (camera.item.bSubnetMatch != 0)
+                continue;
+            if (camera.item.eProtocol == CameraProtocol::Onvif)
+                err << OnvifMatchRefusal(camera.item) << "\n";
+            else
                 targets.push_back(camera);
+        }
         if (targets.empty())
             out << "no camera outside the PC's subnets\n";
     } else {
@@ -54,6 +70,10 @@ int RunMatch(const MatchOptions& options, std::ostream& out, std::ostream& err) 
             out << DescribeSettings(camera->item) << ": in the PC's subnet already, nothing sent\n";
             return kExitOk;
         }
+        if (camera->item.eProtocol == CameraProtocol::Onvif) {
+            err << OnvifMatchRefusal(camera->item) << "\n";
+            return kExitUsage;
+        }
         targets.push_back(*camera);
     }
 
@@ -62,9 +82,7 @@ int RunMatch(const MatchOptions& options, std::ostream& out, std::ostream& err) 
     int status = kExitOk;
     for (const FoundCamera& target : targets) {
         const CameraItem& item = target.item;
-        const SearcherEngine* searcher = item.bDhProtocol != 0
-                                             ? static_cast<const SearcherEngine*>(discovery.Dh())
-                                             : static_cast<const SearcherEngine*>(discovery.Moi());
+        const SearcherEngine* searcher = discovery.Searcher(item.eProtocol);
         const LocalNetwork local =
             searcher ? LocalNetworkOfSlot(searcher->m_addrTable.get(), searcher->m_rowIndex, item.nSlot)
                      : LocalNetworkOf(nullptr, 0);

@@ -81,7 +81,12 @@ int RunSet(const SetOptions& options, std::istream& in, std::ostream& out, std::
     const std::optional<FoundCamera> camera = OneCameraNamed(discovery.Cameras(), options.camera, err);
     if (!camera)
         return kExitUsage;
-    const bool moi = camera->item.bDhProtocol == 0;
+    if (camera->item.eProtocol == CameraProtocol::Onvif) {
+        err << "tavlin-scan: set: " << host::ShownText(FieldText(camera->item.info.szIp))
+            << " is an ONVIF camera: its settings change through its web page; nothing sent\n";
+        return kExitUsage;
+    }
+    const bool moi = camera->item.eProtocol == CameraProtocol::Moi;
     if (moi && options.dhcp) {
         err << "tavlin-scan: --dhcp: MO_I cameras take no DHCP setting\n";
         return kExitUsage;

@@ -30,17 +30,12 @@ template <class T> void TakeIfGiven(const CLI::Option* option, const T& value, s
         out = value;
 }
 
-// protocols: the values --protocol takes for this command.
-void AddSearchOptions(CLI::App& app, scan::SearchOptions& search,
-                      const std::vector<std::string>& protocols = {"dh", "moi"}) {
+void AddSearchOptions(CLI::App& app, scan::SearchOptions& search) {
     app.add_option("--wait", search.waitSeconds, "Seconds to wait for replies after the bursts (default 2)")
         ->check(CLI::Range(0.0, kMaxWaitSeconds));
     app.add_option("--interface", search.interfaceName, "Search only from this interface's addresses");
-    std::string names;
-    for (std::size_t i = 0; i < protocols.size(); ++i)
-        names += std::string(i == 0 ? "" : i + 1 == protocols.size() ? " or " : ", ") + protocols[i];
-    app.add_option("--protocol", search.protocol, "Search only by this protocol: " + names)
-        ->check(CLI::IsMember(protocols));
+    app.add_option("--protocol", search.protocol, "Search only by this protocol: dh, moi or onvif")
+        ->check(CLI::IsMember({"dh", "moi", "onvif"}));
 }
 
 // How long a change may take to be confirmed: `what` says whose confirmation is awaited.
@@ -100,7 +95,7 @@ int Run(int argc, char** argv) {
         ->add_option("CAMERA", set.camera,
                      "The camera's P2P ID or current IPv4 address (ONVIF: its address, a.b.c.d[:PORT])")
         ->required();
-    AddSearchOptions(*setCommand, set.search, {"dh", "moi", "onvif"});
+    AddSearchOptions(*setCommand, set.search);
     const CLI::Option* ipOption = setCommand->add_option("--ip", given.ip, "New IPv4 address");
     const CLI::Option* maskOption = setCommand->add_option("--mask", given.mask, "New subnet mask");
     const CLI::Option* gatewayOption =

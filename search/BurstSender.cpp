@@ -15,7 +15,7 @@ bool BurstSender::Run(const Burst& burst, const std::stop_token& stop) {
         if (stop.stop_requested())
             return false;
         if (step.searcher != nullptr)
-            step.searcher->SendOnSlot(step.slot, step.request);
+            step.searcher->SendSearchOnSlot(step.slot, step.request);
         if (!host::Pause(step.pauseMs, stop))
             return false;
     }

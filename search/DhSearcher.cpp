@@ -6,7 +6,8 @@ namespace {
 
 const std::array<std::uint8_t, kDhSearchRequestSize> kSearchRequest = BuildDhSearchRequest();
 
-DatagramKind HandleDhDatagram(SearcherEngine& searcher, std::span<const std::uint8_t> datagram, int slot) {
+DatagramKind HandleDhDatagram(SearcherEngine& searcher, std::span<const std::uint8_t> datagram, int slot,
+                              const net::Endpoint&) {
     const DhCheckResult r = CheckDhDatagram(datagram);
     switch (r.verdict) {
     case DhVerdict::SearchReply:

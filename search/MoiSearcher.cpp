@@ -6,7 +6,8 @@ namespace {
 
 const std::array<std::uint8_t, kMoiSearchRequestSize> kSearchRequest = BuildMoiSearchRequest();
 
-DatagramKind HandleMoiDatagram(SearcherEngine& searcher, std::span<const std::uint8_t> datagram, int slot) {
+DatagramKind HandleMoiDatagram(SearcherEngine& searcher, std::span<const std::uint8_t> datagram, int slot,
+                               const net::Endpoint&) {
     const MoiCheckResult r = CheckMoiDatagram(datagram);
     if (r.accepted && searcher.m_callback)
         searcher.m_callback(r.code, r.length, r.payload, searcher.m_context, slot);

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "platform/net/UdpSocket.h"
 #include "search/SlotTraffic.h"
 
 class SearcherEngine;
@@ -19,8 +21,15 @@ struct SearchProtocol {
     // A burst on a searcher without addresses: false at once (DH), or both passes with their
     // pauses and true (MO_I).
     bool searchFailsWithoutAddress;
-    // Applies the protocol's check to one received datagram of slot, on that slot's receiver
-    // thread. The datagram lies at the start of a zero-filled receive buffer. Returns what it was.
-    DatagramKind (*handleDatagram)(SearcherEngine& searcher, std::span<const std::uint8_t> datagram,
-                                   int slot);
+    // Applies the protocol's check to one received datagram of slot that came from `from`, on that
+    // slot's receiver thread. The datagram lies at the start of a zero-filled receive buffer.
+    // Returns what it was.
+    DatagramKind (*handleDatagram)(SearcherEngine& searcher, std::span<const std::uint8_t> datagram, int slot,
+                                   const net::Endpoint& from);
+    // The receivers' buffer for this protocol: a longer datagram is dropped.
+    std::size_t receiveSize = kReceiveSize;
+    // Where searches go (network order): 0 for 255.255.255.255.
+    std::uint32_t searchAddress = 0;
+    // When set, each search send on a slot builds its request anew (searchRequest is then unused).
+    std::vector<std::uint8_t> (*freshRequest)(SearcherEngine& searcher, int slot) = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "platform/host/Pause.h"
 #include "platform/host/Random.h"
 #include "platform/net/InetAddr.h"
+#include "recvhelper/PacketSocket.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ std::uint16_t SearcherEngine::DrawSlotPort() {
 }
 
 void SearcherEngine::SetBroadcastAddr() {
-    m_broadcastAddr = net::Endpoint{kBroadcast, m_protocol.port};
+    m_broadcastAddr =
+        net::Endpoint{m_protocol.searchAddress != 0 ? m_protocol.searchAddress : kBroadcast, m_protocol.port};
 }
 
 bool SearcherEngine::Init() {
@@ -176,12 +178,15 @@ bool SearcherEngine::SecondCopy(int slot, ReplyPairing::Way way, const net::Endp
 // UDP socket got, and a reply that came both ways is handed on once.
 void SearcherEngine::PacketLoop(int slot) {
     std::vector<std::uint8_t> packet(kPacketSize);
-    std::vector<std::uint8_t> scratch(kReceiveSize);
+    std::vector<std::uint8_t> scratch(m_protocol.receiveSize);
     net::PacketDatagram d;
     while (m_stopFlags[slot].load() == 0) {
         const net::PacketReceiver::Result result = m_packetSockets[slot].Receive(packet, d);
         if (m_stopFlags[slot].load() != 0 || result != net::PacketReceiver::Result::Datagram)
             break; // a failed packet socket leaves the UDP socket receiving
+        // Put together from fragments, a datagram passed no port filter in the kernel.
+        if (!recvhelper::IsSlotDatagram(d, m_filters[slot].port))
+            continue;
         TakePacket(slot, {d.source, d.sourcePort}, d.destination, d.payload, d.payload.size(), scratch);
     }
 }
@@ -190,7 +195,7 @@ void SearcherEngine::PacketLoop(int slot) {
 // would be, and each frame names the slot it came for.
 void SearcherEngine::RelayLoop(recvhelper::HelperRelay& relay, const std::vector<int>& slots) {
     std::vector<std::uint8_t> frame(recvhelper::kMaxFrameSize);
-    std::vector<std::uint8_t> scratch(kReceiveSize);
+    std::vector<std::uint8_t> scratch(m_protocol.receiveSize);
     recvhelper::RelayedDatagram d;
     for (;;) {
         const recvhelper::HelperRelay::Result result = relay.Receive(frame, d);
@@ -224,7 +229,7 @@ void SearcherEngine::TakePacket(int slot, const net::Endpoint& from, std::uint32
         return;
     std::fill(scratch.begin(), scratch.end(), std::uint8_t{0});
     std::copy(head.begin(), head.end(), scratch.begin());
-    Take(slot, std::span<const std::uint8_t>(scratch.data(), head.size()), tooLong);
+    Take(slot, std::span<const std::uint8_t>(scratch.data(), head.size()), tooLong, arrival.from);
 }
 
 void SearcherEngine::CloseRelays() {
@@ -236,7 +241,8 @@ void SearcherEngine::CloseRelays() {
     m_relays.clear();
 }
 
-void SearcherEngine::Take(int slot, std::span<const std::uint8_t> datagram, bool tooLong) {
+void SearcherEngine::Take(int slot, std::span<const std::uint8_t> datagram, bool tooLong,
+                          const net::Endpoint& from) {
     SlotTraffic& traffic = m_traffic[slot];
     traffic.arrived.fetch_add(1);
     // An oversized datagram is dropped; only a failure of the socket itself ends the receiver, or any
@@ -249,7 +255,7 @@ void SearcherEngine::Take(int slot, std::span<const std::uint8_t> datagram, bool
         traffic.Count(DatagramKind::TooShort);
         return;
     }
-    traffic.Count(m_protocol.handleDatagram(*this, datagram, slot));
+    traffic.Count(m_protocol.handleDatagram(*this, datagram, slot, from));
 }
 
 bool SearcherEngine::BuildAddressList() {
@@ -353,6 +359,7 @@ bool SearcherEngine::OpenSlot(int slot) {
     }
     if (!filter.acceptAll)
         sock.SetSendSource(filter.ifindex, address);
+    filter.port = sock.LocalPort();
     m_filters[slot] = std::move(filter);
 
     m_stopFlags[slot].store(0);
@@ -381,7 +388,10 @@ void SearcherEngine::ReceiveLoop(int slot) {
         return;
     net::UdpSocket& sock = m_sockets[slot];
     // Allocated once per receiver. Every buffer reads as zero past the end of its datagram.
-    net::DatagramBatch batch(kReceiveBatch, kReceiveSize);
+    // Large buffers (ONVIF's) come in a smaller batch: the receiver's memory stays about the same.
+    const std::size_t batchSize =
+        std::max<std::size_t>(1, kReceiveBatch * kReceiveSize / m_protocol.receiveSize);
+    net::DatagramBatch batch(batchSize, m_protocol.receiveSize);
     do {
         const net::ReceiveResult result = sock.Receive(batch);
         // Stop sets the flag before it wakes the receive: the flag, not the wake-up, means stop.
@@ -402,7 +412,7 @@ void SearcherEngine::ReceiveLoop(int slot) {
             if (m_hasPacketSocket[slot].load() &&
                 SecondCopy(slot, ReplyPairing::Way::Udp, d.arrival.from, d.bytes))
                 continue;
-            Take(slot, d.bytes, d.truncated);
+            Take(slot, d.bytes, d.truncated, d.arrival.from);
         }
     } while (m_stopFlags[slot].load() == 0);
 }
@@ -411,6 +421,16 @@ void SearcherEngine::SendOnSlot(int slot, std::span<const std::uint8_t> packet) 
     if (slot < 0 || slot >= kMaxSlots || !m_sockets[slot].IsOpen())
         return;
     m_sockets[slot].SendTo(packet, m_broadcastAddr);
+}
+
+void SearcherEngine::SendSearchOnSlot(int slot, std::span<const std::uint8_t> request) {
+    if (m_protocol.freshRequest == nullptr) {
+        SendOnSlot(slot, request);
+        return;
+    }
+    if (slot < 0 || slot >= kMaxSlots || !m_sockets[slot].IsOpen())
+        return;
+    SendOnSlot(slot, m_protocol.freshRequest(*this, slot));
 }
 
 bool SearcherEngine::BeginSearch(Burst& burst) {

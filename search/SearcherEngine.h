@@ -60,6 +60,9 @@ class SearcherEngine {
     // Sends packet on slot's socket to m_broadcastAddr, out of the slot's interface with the slot's
     // address as source. Nothing when the slot has no socket. The result is not examined.
     void SendOnSlot(int slot, std::span<const std::uint8_t> packet);
+    // One search send of a burst on slot: request, or a request built anew where the protocol builds
+    // one per send.
+    void SendSearchOnSlot(int slot, std::span<const std::uint8_t> request);
 
     // The local port for a slot: a draw r of the random generator, r mod 65535, raised by 1000 when
     // below 1000, so ports lie between 1000 and 32767.
@@ -105,6 +108,7 @@ class SearcherEngine {
         bool acceptAll = true;
         unsigned ifindex = 0;
         std::vector<std::uint32_t> destinations;
+        std::uint16_t port = 0; // the slot's bound port
     };
 
     void SetBroadcastAddr();
@@ -119,7 +123,7 @@ class SearcherEngine {
     // Wakes and joins every relay's receiver, then ends the relays (and with them the helpers).
     void CloseRelays();
     // What the packet path got for slot, through the same checks as what the UDP socket got;
-    // fullLength is the payload's length before any cut. scratch holds kReceiveSize bytes.
+    // fullLength is the payload's length before any cut. scratch holds the protocol's receive size.
     void TakePacket(int slot, const net::Endpoint& from, std::uint32_t destination,
                     std::span<const std::uint8_t> payload, std::size_t fullLength,
                     std::vector<std::uint8_t>& scratch);
@@ -128,7 +132,7 @@ class SearcherEngine {
                     std::span<const std::uint8_t> payload);
     // Counts one datagram of slot that is not the second copy of another, and hands it to the
     // protocol unless it is empty or was longer than the receive buffer.
-    void Take(int slot, std::span<const std::uint8_t> datagram, bool tooLong);
+    void Take(int slot, std::span<const std::uint8_t> datagram, bool tooLong, const net::Endpoint& from);
     const SearchProtocol& m_protocol;
     std::array<SlotFilter, kMaxSlots> m_filters;
     std::array<net::PacketReceiver, kMaxSlots> m_packetSockets;

@@ -16,6 +16,10 @@ const char* DatagramKindName(DatagramKind kind) {
         return "unknown_command";
     case DatagramKind::WrongLength:
         return "wrong_length";
+    case DatagramKind::NotOurs:
+        return "not_ours";
+    case DatagramKind::Rejected:
+        return "rejected";
     }
     return "unknown";
 }

@@ -15,8 +15,10 @@ enum class DatagramKind : std::uint8_t {
     WrongHeader,    // the protocol's magic bytes are missing
     UnknownCommand, // a command the receiver does not take
     WrongLength,    // a declared length shorter than the bytes that follow the header
+    NotOurs,        // a well-formed answer to a search this searcher did not send
+    Rejected,       // a message its reader refused (the protocol counts why)
 };
-inline constexpr std::size_t kDatagramKinds = 7;
+inline constexpr std::size_t kDatagramKinds = 9;
 
 // The stable name of a kind ("search_reply", "too_short", ...).
 const char* DatagramKindName(DatagramKind kind);

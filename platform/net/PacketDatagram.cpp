@@ -21,8 +21,9 @@ std::uint32_t Raw32(std::span<const std::uint8_t> bytes, std::size_t at) {
     return value;
 }
 
-// The internet checksum over header: 0 when the header's own checksum field is right.
-std::uint16_t HeaderChecksum(std::span<const std::uint8_t> header) {
+} // namespace
+
+std::uint16_t Ipv4HeaderChecksum(std::span<const std::uint8_t> header) {
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i + 1 < header.size(); i += 2)
         sum += ReadBe16(header, i);
@@ -30,8 +31,6 @@ std::uint16_t HeaderChecksum(std::span<const std::uint8_t> header) {
         sum = (sum & 0xffff) + (sum >> 16);
     return static_cast<std::uint16_t>(~sum & 0xffff);
 }
-
-} // namespace
 
 std::optional<PacketDatagram> ParsePacketDatagram(std::span<const std::uint8_t> packet) {
     if (packet.size() < kIpv4MinHeader)
@@ -49,7 +48,7 @@ std::optional<PacketDatagram> ParsePacketDatagram(std::span<const std::uint8_t> 
         return std::nullopt;
     if (packet[9] != kProtocolUdp)
         return std::nullopt;
-    if (HeaderChecksum(packet.first(headerLength)) != 0)
+    if (Ipv4HeaderChecksum(packet.first(headerLength)) != 0)
         return std::nullopt;
 
     const std::span<const std::uint8_t> ip = packet.first(totalLength);

@@ -24,4 +24,8 @@ struct PacketDatagram {
 // unfinished (checksum offload).
 std::optional<PacketDatagram> ParsePacketDatagram(std::span<const std::uint8_t> packet);
 
+// The internet checksum over an IPv4 header: 0 when the header's own checksum field is right; with
+// that field zero, the value to put there.
+std::uint16_t Ipv4HeaderChecksum(std::span<const std::uint8_t> header);
+
 } // namespace net

@@ -49,7 +49,13 @@ PacketReceiver::Result PacketReceiver::Receive(std::span<std::uint8_t> buffer, P
         }
         if (static_cast<std::size_t>(n) > buffer.size())
             continue;
-        const auto parsed = ParsePacketDatagram(buffer.first(static_cast<std::size_t>(n)));
+        std::span<const std::uint8_t> whole = buffer.first(static_cast<std::size_t>(n));
+        const FragmentReassembly::Result step = m_reassembly.Add(whole, FragmentReassembly::Clock::now());
+        if (step == FragmentReassembly::Result::Complete)
+            whole = m_reassembly.Completed();
+        else if (step != FragmentReassembly::Result::NotFragment)
+            continue;
+        const auto parsed = ParsePacketDatagram(whole);
         if (!parsed)
             continue;
         out = *parsed;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/net/FragmentReassembly.h"
 #include "platform/net/PacketDatagram.h"
 
 namespace net {
@@ -23,8 +24,10 @@ class PacketReceiver {
     bool Adopt(int fd);
     bool IsOpen() const { return m_fd >= 0; }
 
-    // Blocks until a sound IPv4/UDP datagram arrives (read into buffer; out's payload points there),
-    // Wake is called, or the socket fails. Packets the reader refuses are skipped.
+    // Blocks until a sound IPv4/UDP datagram arrives (read into buffer, or put together from
+    // fragments; out's payload points into buffer or the reassembly, valid until the next Receive),
+    // Wake is called, or the socket fails. Packets the reader refuses are skipped. A datagram put
+    // together from fragments passed no port filter: the caller tests its ports.
     Result Receive(std::span<std::uint8_t> buffer, PacketDatagram& out);
     // Any thread: makes a blocked (or the next) Receive return Woken.
     void Wake();
@@ -34,6 +37,7 @@ class PacketReceiver {
   private:
     int m_fd = -1;
     int m_wakeFd = -1;
+    FragmentReassembly m_reassembly; // the receiving thread's only
 };
 
 } // namespace net

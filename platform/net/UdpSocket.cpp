@@ -166,6 +166,13 @@ bool UdpSocket::EnableAddressReuse() {
     return SetIntOption(m_fd, SOL_SOCKET, SO_REUSEADDR, 1);
 }
 
+bool UdpSocket::JoinGroup(std::uint32_t group, unsigned ifindex) {
+    ip_mreqn request{};
+    request.imr_multiaddr.s_addr = group;
+    request.imr_ifindex = static_cast<int>(ifindex);
+    return setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) == 0;
+}
+
 bool UdpSocket::BindToInterface(unsigned ifindex) {
     {
         const std::lock_guard lock(g_hookMutex);

@@ -93,6 +93,8 @@ class UdpSocket {
     // Lets two sockets bind the same address and port (each then needs its own arrival filter).
     bool EnableAddressReuse();
 
+    // Receives what is sent to the multicast group (network order) on interface ifindex.
+    bool JoinGroup(std::uint32_t group, unsigned ifindex);
     // Ties the socket to one interface: it then receives only what arrives there and sends there.
     bool BindToInterface(unsigned ifindex);
     // Makes every received datagram report its arrival interface and destination address.

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r.verdict == DhVerdict::SearchReply && (r.code & 0xFFFF) == DH_CMD_SEARCH_REPLY) {
         // From the fuzzer's own bytes, so that a read past the datagram is caught.
         const CameraInfo info = DecodeDhSearchReply(std::span(data + kDhHeaderSize, size - kDhHeaderSize));
-        BuildRowTexts(info, 1);
+        BuildRowTexts(info, CameraProtocol::Dh);
         // Decoded from the datagram alone or from the whole cleared buffer: the same record.
         const CameraInfo padded = DecodeDhSearchReply(std::span(r.payload, sizeof(CameraInfo)));
         if (std::memcmp(&info, &padded, sizeof info) != 0)

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(buffer, data, size);
     const MoiCheckResult r = CheckMoiDatagram(std::span<const std::uint8_t>(buffer, size));
     if (r.accepted) {
-        BuildRowTexts(DecodeMoiSearchReply(r.payload), 0);
+        BuildRowTexts(DecodeMoiSearchReply(r.payload), CameraProtocol::Moi);
         // The bounded form must agree with the buffer form on what the datagram carried.
         const CameraInfo bounded = DecodeMoiSearchReply(std::span<const std::uint8_t>(data + 23, size - 23));
         const CameraInfo full = DecodeMoiSearchReply(r.payload);

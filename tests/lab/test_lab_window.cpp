@@ -199,7 +199,7 @@ TEST_F(WindowLab, ACameraOnTwoInterfacesAndInBothProtocolsIsListedOnce) {
     testenv::ProcessEvents(500);
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(Cell(0, 0), "J") << "the DH burst goes first, so its reply wins";
-    EXPECT_EQ(window->Cameras()->Item(0)->bDhProtocol, 1);
+    EXPECT_EQ(window->Cameras()->Item(0)->eProtocol, CameraProtocol::Dh);
 }
 
 TEST_F(WindowLab, ACameraOnTheSecondInterfaceIsSetThroughIt) {

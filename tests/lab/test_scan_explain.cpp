@@ -168,7 +168,7 @@ TEST(ScanExplainLab, CountsEveryDatagramPerSlotByWhatItWas) {
         {"DH", 7, 2, 1, 1, 2, 1, 1, 1, 0},
         {"MO_I", 7, 3, 1, 2, 1, 0, 1, 1, 1},
     };
-    ASSERT_EQ(report["slots"].size(), 2u) << text.str();
+    ASSERT_EQ(report["slots"].size(), 3u) << "DH, MO_I and ONVIF: " << text.str();
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.protocol);
         const nlohmann::json* slot = nullptr;

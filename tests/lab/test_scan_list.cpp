@@ -33,6 +33,8 @@ std::vector<Expected> Cameras() {
         f.emplace("slot", 0);
         f.emplace("interface", "tvl0");
         f.emplace("interface_address", "10.0.0.1");
+        for (const char* onvifOnly : {"endpoint", "xaddrs", "scopes", "hardware", "location"})
+            f.emplace(onvifOnly, "");
         return Expected{std::move(f), std::move(csv)};
     };
     return {
@@ -230,7 +232,7 @@ TEST_F(ScanListLab, BadArgumentsAreRefusedWithAMessageAndNoTraffic) {
     } cases[] = {
         {{"--wait", "soon"}, "--wait"},
         {{"--wait", "-1"}, "--wait"},
-        {{"list", "--protocol", "onvif"}, "--protocol"},
+        {{"list", "--protocol", "psia"}, "--protocol"},
         {{"--interface", "nosuch0"}, "--interface"},
         {{"--json", "--csv"}, "--csv"},
         {{"--frobnicate"}, "--frobnicate"},

@@ -22,7 +22,7 @@ using scantest::RunScan;
 constexpr char kPassword[] = "pw-Onvif-7";
 constexpr char kLoginRefused[] = "the camera refused the login: credentials needed or wrong";
 
-class ScanOnvifLab : public ::testing::Test {
+class OnvifDeviceLab : public ::testing::Test {
   protected:
     // The ONVIF camera at 10.0.0.7 (its service on port 80) on the pc's 10.0.0.1/24 link.
     lab::Lab::Camsim Start(const std::vector<std::string>& extra = {}) {
@@ -66,7 +66,7 @@ class ScanOnvifLab : public ::testing::Test {
     int m_files = 0;
 };
 
-TEST_F(ScanOnvifLab, InfoWithTheRightLoginShowsEverythingAndNoPasswordCrossesTheWire) {
+TEST_F(OnvifDeviceLab, InfoWithTheRightLoginShowsEverythingAndNoPasswordCrossesTheWire) {
     const auto sim = Start();
     const auto run = Info("10.0.0.7", kPassword);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -87,7 +87,7 @@ TEST_F(ScanOnvifLab, InfoWithTheRightLoginShowsEverythingAndNoPasswordCrossesThe
     EXPECT_TRUE(Lines(sim, "NotAuthorized").empty());
 }
 
-TEST_F(ScanOnvifLab, AWrongOrMissingLoginEndsWithStatusOneAndSaysWhy) {
+TEST_F(OnvifDeviceLab, AWrongOrMissingLoginEndsWithStatusOneAndSaysWhy) {
     const auto sim = Start();
     const auto wrong = Info("10.0.0.7", "not-the-password");
     EXPECT_EQ(wrong.status, 1) << wrong.output;
@@ -100,7 +100,7 @@ TEST_F(ScanOnvifLab, AWrongOrMissingLoginEndsWithStatusOneAndSaysWhy) {
     EXPECT_FALSE(Lines(sim, "auth=token-wrong-digest result=NotAuthorized").empty());
 }
 
-TEST_F(ScanOnvifLab, ACameraWhoseClockIsAnHourOffTakesTheLogin) {
+TEST_F(OnvifDeviceLab, ACameraWhoseClockIsAnHourOffTakesTheLogin) {
     // Created is taken from the camera's clock: on the PC's, an hour away, it would be refused.
     const auto sim = Start({"--onvif-clock-offset", "3600"});
     const auto run = Info("10.0.0.7", kPassword);
@@ -110,7 +110,7 @@ TEST_F(ScanOnvifLab, ACameraWhoseClockIsAnHourOffTakesTheLogin) {
     EXPECT_TRUE(Lines(sim, "token-stale-created").empty());
 }
 
-TEST_F(ScanOnvifLab, ADigestOnlyCameraIsAnsweredWithHttpDigest) {
+TEST_F(OnvifDeviceLab, ADigestOnlyCameraIsAnsweredWithHttpDigest) {
     const auto sim = Start({"--onvif-digest-only"});
     const auto run = Info("10.0.0.7", kPassword);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -123,7 +123,7 @@ TEST_F(ScanOnvifLab, ADigestOnlyCameraIsAnsweredWithHttpDigest) {
     EXPECT_TRUE(Has(wrong.output, kLoginRefused)) << wrong.output;
 }
 
-TEST_F(ScanOnvifLab, ARefusedCallIsNamedAndTheRestStillShown) {
+TEST_F(OnvifDeviceLab, ARefusedCallIsNamedAndTheRestStillShown) {
     Start({"--onvif-refuse", "GetDNS", "--onvif-refuse", "GetNetworkDefaultGateway"});
     const auto run = Info("10.0.0.7", kPassword);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -133,7 +133,7 @@ TEST_F(ScanOnvifLab, ARefusedCallIsNamedAndTheRestStillShown) {
     EXPECT_TRUE(Has(run.output, "HTTP: enabled, port 80")) << run.output;
 }
 
-TEST_F(ScanOnvifLab, SetChangesAddressGatewayDnsAndPortAndReadsThemBack) {
+TEST_F(OnvifDeviceLab, SetChangesAddressGatewayDnsAndPortAndReadsThemBack) {
     const auto sim = Start({"--onvif-reboot-needed"});
     const auto run = RunScan(lab, {"set",        "10.0.0.7",   "--protocol",      "onvif",
                                    "--username", "admin",      "--password-file", PasswordFile(kPassword),
@@ -154,7 +154,7 @@ TEST_F(ScanOnvifLab, SetChangesAddressGatewayDnsAndPortAndReadsThemBack) {
     EXPECT_TRUE(Lines(sim, "plain-password=yes").empty());
 }
 
-TEST_F(ScanOnvifLab, ACameraThatNeedsNoRebootIsNotRebootedAndFoundAtItsNewAddress) {
+TEST_F(OnvifDeviceLab, ACameraThatNeedsNoRebootIsNotRebootedAndFoundAtItsNewAddress) {
     const auto sim = Start();
     const auto run =
         RunScan(lab, {"set", "10.0.0.7", "--protocol", "onvif", "--username", "admin", "--password-file",
@@ -165,7 +165,7 @@ TEST_F(ScanOnvifLab, ACameraThatNeedsNoRebootIsNotRebootedAndFoundAtItsNewAddres
     EXPECT_EQ(Lines(sim, "call=SetNetworkInterfaces auth=token-accepted result=ok").size(), 1u);
 }
 
-TEST_F(ScanOnvifLab, SetWithAWrongLoginChangesNothingAndEndsWithStatusOne) {
+TEST_F(OnvifDeviceLab, SetWithAWrongLoginChangesNothingAndEndsWithStatusOne) {
     const auto sim = Start();
     const auto run =
         RunScan(lab, {"set", "10.0.0.7", "--protocol", "onvif", "--username", "admin", "--password-file",
@@ -181,7 +181,7 @@ TEST_F(ScanOnvifLab, SetWithAWrongLoginChangesNothingAndEndsWithStatusOne) {
 
 // onvif-util (Debian's onvif-tools) finds cameras by WS-Discovery only, sending to the multicast group
 // along the default route; so the pc gets one towards the camera.
-TEST_F(ScanOnvifLab, OnvifUtilFromDebianReadsCamsimsDevice) {
+TEST_F(OnvifDeviceLab, OnvifUtilFromDebianReadsCamsimsDevice) {
     if (!std::filesystem::exists("/usr/bin/onvif-util"))
         GTEST_SKIP() << "onvif-tools is not installed (scripts/install-deps installs it)";
     const auto sim = Start({"--camera", "proto=onvif,ip=10.0.0.7,name=LabOnvif"});

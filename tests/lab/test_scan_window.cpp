@@ -56,7 +56,9 @@ TEST(ScanAndWindow, ListTheSameCamerasWithTheSameTexts) {
         EXPECT_EQ(host::LocalToUtf8(list.GetItemText(row, 1)), camera["name"].get<std::string>()) << ip;
         EXPECT_EQ(list.GetItemText(row, 2), address) << ip;
         EXPECT_EQ(list.GetItemText(row, 3), camera["p2p_id"].get<std::string>()) << ip;
-        EXPECT_EQ(window.Cameras()->Item(row)->bDhProtocol, camera["protocol"] == "dh" ? 1 : 0) << ip;
+        EXPECT_EQ(window.Cameras()->Item(row)->eProtocol,
+                  camera["protocol"] == "dh" ? CameraProtocol::Dh : CameraProtocol::Moi)
+            << ip;
         EXPECT_EQ(window.Cameras()->Item(row)->nSlot, camera["slot"].get<int>()) << ip;
     }
 }

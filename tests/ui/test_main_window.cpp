@@ -65,8 +65,9 @@ class MainWindowTest : public ::testing::Test {
     }
     int Rows(CTavlinDlg& dlg) { return dlg.List(res::kIdcCameraList).GetItemCount(); }
     // Hands a reply over as a receiver does and waits until the UI thread has taken it.
-    void Reply(CTavlinDlg& dlg, const CameraInfo& info, int slot = 0, int dh = 1) {
-        dlg.AddCamera(info, slot, dh);
+    void Reply(CTavlinDlg& dlg, const CameraInfo& info, int slot = 0,
+               CameraProtocol protocol = CameraProtocol::Dh) {
+        dlg.AddCamera(info, slot, protocol);
         testenv::WaitUntil([&] { return dlg.Cameras()->WaitingCount() == 0; });
     }
 
@@ -223,10 +224,11 @@ TEST_F(MainWindowTest, ASysIniThatIsALinkIsNeitherReadNorWrittenThrough) {
 
 TEST_F(MainWindowTest, ListRulesThroughTheHandOver) {
     auto dlg = Open();
-    Reply(*dlg, Camera("127.0.0.2", "255.0.0.0", 65535, "67.1.61.0"), 2, 1);
-    Reply(*dlg, Camera("127.0.0.2", "255.0.0.0", 81, "1.0.0.0"), 3, 0); // same address: dropped
-    Reply(*dlg, Camera("10.9.9.9", "255.255.255.0", 80, "67.1.60.0"), 0, 1);
-    Reply(*dlg, Camera("10.9.9.10", "255.255.255.0", 80), 1, 0);
+    Reply(*dlg, Camera("127.0.0.2", "255.0.0.0", 65535, "67.1.61.0"), 2, CameraProtocol::Dh);
+    Reply(*dlg, Camera("127.0.0.2", "255.0.0.0", 81, "1.0.0.0"), 3,
+          CameraProtocol::Moi); // same address: dropped
+    Reply(*dlg, Camera("10.9.9.9", "255.255.255.0", 80, "67.1.60.0"), 0, CameraProtocol::Dh);
+    Reply(*dlg, Camera("10.9.9.10", "255.255.255.0", 80), 1, CameraProtocol::Moi);
     ASSERT_EQ(Rows(*dlg), 3);
     EXPECT_EQ(Row(*dlg, 0, 0), "H");
     EXPECT_EQ(Row(*dlg, 0, 1), "Cam");
@@ -236,7 +238,7 @@ TEST_F(MainWindowTest, ListRulesThroughTheHandOver) {
     EXPECT_EQ(Row(*dlg, 2, 0), "AJ");
     const CameraItem* first = dlg->Cameras()->Item(0);
     EXPECT_EQ(first->nSlot, 2);
-    EXPECT_EQ(first->bDhProtocol, 1);
+    EXPECT_EQ(first->eProtocol, CameraProtocol::Dh);
     EXPECT_EQ(first->bSubnetMatch, 1);
     EXPECT_EQ(dlg->Cameras()->Item(1)->bSubnetMatch, 0);
 }
@@ -265,7 +267,7 @@ TEST_F(MainWindowTest, RepliesWaitingForTheUiThreadAreBoundedAndFirstWins) {
                 char ip[16];
                 std::snprintf(ip, sizeof ip, "10.7.0.%d", i % 50);
                 CameraInfo info = Camera(ip, "255.255.255.0", static_cast<std::uint16_t>(t + 1));
-                dlg->AddCamera(info, t, 1);
+                dlg->AddCamera(info, t, CameraProtocol::Dh);
             }
         });
     for (auto& r : receivers)
@@ -275,7 +277,7 @@ TEST_F(MainWindowTest, RepliesWaitingForTheUiThreadAreBoundedAndFirstWins) {
     EXPECT_EQ(Rows(*dlg), 50);
 
     // A clear forgets what was waiting: a reply handed over before the clear never shows.
-    dlg->AddCamera(Camera("10.8.0.1", "255.255.255.0", 80), 0, 1);
+    dlg->AddCamera(Camera("10.8.0.1", "255.255.255.0", 80), 0, CameraProtocol::Dh);
     dlg->ClearCameraList();
     testenv::ProcessEvents(50);
     EXPECT_EQ(Rows(*dlg), 0);
@@ -283,7 +285,7 @@ TEST_F(MainWindowTest, RepliesWaitingForTheUiThreadAreBoundedAndFirstWins) {
 
 TEST_F(MainWindowTest, TheWindowServesItsLoopWhileAReceiverHoldsTheListLock) {
     auto dlg = Open();
-    dlg->AddCamera(Camera("10.7.0.1", "255.255.255.0", 80), 0, 1);
+    dlg->AddCamera(Camera("10.7.0.1", "255.255.255.0", 80), 0, CameraProtocol::Dh);
     // A receiver holds the hand-over lock (on a loaded machine one can be preempted holding it). The
     // UI thread must not wait for it; the holder lets go by itself after a while so that a UI thread
     // that does wait shows up as a failure, not a hang.

@@ -31,6 +31,7 @@
 #include "res/ResourceIds.h"
 #include "res/Templates.h"
 #include "search/DhSearcher.h"
+#include "search/OnvifSearcher.h"
 #include "tests/support/ExpectedTexts.h"
 #include "tests/support/PauseGate.h"
 #include "tests/support/UiTestEnv.h"
@@ -105,8 +106,9 @@ class WindowCommands : public ::testing::Test {
     static std::string Cell(CTavlinDlg& dlg, int row, int col) {
         return dlg.List(res::kIdcCameraList).GetItemText(row, col);
     }
-    static void Reply(CTavlinDlg& dlg, const CameraInfo& info, int slot = 0, int dh = 1) {
-        dlg.AddCamera(info, slot, dh);
+    static void Reply(CTavlinDlg& dlg, const CameraInfo& info, int slot = 0,
+                      CameraProtocol protocol = CameraProtocol::Dh) {
+        dlg.AddCamera(info, slot, protocol);
         testenv::WaitUntil([&] { return dlg.Cameras()->WaitingCount() == 0; });
     }
     static void Select(CTavlinDlg& dlg, const std::vector<int>& rows) {
@@ -289,6 +291,42 @@ TEST_F(WindowCommands, CommandsActOnTheUpperSelectedRow) {
     EXPECT_EQ(opened[1].Text(res::kIdcUser), "admin");
 }
 
+// An ONVIF camera is listed under the same rules, labelled "ONVIF"; its settings change over HTTP, so
+// Network Setting and IP Match tell where instead of opening the setting dialog or sending anything.
+TEST_F(WindowCommands, OnvifRowsTellWhereTheirSettingsChange) {
+    auto dlg = Open();
+    OnvifCamera camera{Camera("10.9.9.30", "Yard"), std::make_shared<OnvifFacts>()};
+    SetHttpPort(camera.info, 8080);
+    CTavlinDlg::OnOnvifSearchReply(camera, dlg.get(), 0);
+    testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
+    Reply(*dlg, Camera("10.9.9.30", "Same address, DH"));
+    ASSERT_EQ(Rows(*dlg), 1) << "the first protocol to answer keeps the address";
+    EXPECT_EQ(Cell(*dlg, 0, 0), "ONVIF");
+    EXPECT_EQ(dlg->Cameras()->Item(0)->eProtocol, CameraProtocol::Onvif);
+
+    std::vector<std::string> texts;
+    ui::SetModalHook([&](ui::Dialog& d) {
+        opened.push_back({d.Template().id, d.GetWindowText(), {}});
+        for (const ui::ControlTemplate& c : d.Template().controls)
+            if (c.kind == ui::ControlKind::Static)
+                texts.push_back(c.text);
+        d.EndDialog(ui::kIdOk);
+    });
+    Select(*dlg, {0});
+    Menu(*dlg, kNetworkSetting);
+    dlg->OnIpMatch();
+    ASSERT_EQ(opened.size(), 2u);
+    for (const Opened& o : opened)
+        EXPECT_NE(o.id, 131) << "no network setting dialog";
+    ASSERT_EQ(texts.size(), 2u);
+    for (const std::string& text : texts) {
+        EXPECT_NE(text.find("ONVIF"), std::string::npos) << text;
+        EXPECT_NE(text.find("10.9.9.30:8080"), std::string::npos) << text;
+        EXPECT_NE(text.find("tavlin-scan set"), std::string::npos) << text;
+    }
+    EXPECT_EQ(Rows(*dlg), 1) << "nothing sent, no new search";
+}
+
 TEST_F(WindowCommands, WithoutSelectionNoDialogOpens) {
     auto dlg = Open();
     Reply(*dlg, Camera("10.9.9.9"));
@@ -321,7 +359,7 @@ TEST_F(WindowCommands, ConcurrentRepliesKeepArrivalOrderAndFirstWins) {
                 std::snprintf(ip, sizeof ip, "10.7.%d.%d", i / 2 / 100, i / 2 % 100);
                 CameraInfo info = Camera(ip);
                 SetHttpPort(info, static_cast<std::uint16_t>(1000 + i));
-                dlg->AddCamera(info, t, 1);
+                dlg->AddCamera(info, t, CameraProtocol::Dh);
                 next.store(i + 1);
             }
         });

@@ -60,11 +60,12 @@ TEST(CameraModel, FirstReplyWinsInArrivalOrder) {
     FakeHost host;
     CameraModel model(host.Hooks());
     using H = CameraModel::Handed;
-    EXPECT_EQ(model.Submit(Camera("10.0.0.5"), 2, 1), H::Queued);
-    EXPECT_EQ(model.Submit(Camera("10.0.0.5", "255.0.0.0", "1.0.0.0"), 3, 0), H::Duplicate)
+    EXPECT_EQ(model.Submit(Camera("10.0.0.5"), 2, CameraProtocol::Dh), H::Queued);
+    EXPECT_EQ(model.Submit(Camera("10.0.0.5", "255.0.0.0", "1.0.0.0"), 3, CameraProtocol::Moi), H::Duplicate)
         << "waiting already";
-    EXPECT_EQ(model.Submit(Camera("10.0.9.9", "255.255.255.0", "67.1.60.0"), 0, 1), H::Queued);
-    EXPECT_EQ(model.Submit(Camera("10.0.0.7"), 1, 0), H::Queued);
+    EXPECT_EQ(model.Submit(Camera("10.0.9.9", "255.255.255.0", "67.1.60.0"), 0, CameraProtocol::Dh),
+              H::Queued);
+    EXPECT_EQ(model.Submit(Camera("10.0.0.7"), 1, CameraProtocol::Moi), H::Queued);
     EXPECT_EQ(model.WaitingCount(), 3u);
     EXPECT_EQ(model.RowCount(), 0u) << "rows appear only when the owner takes them";
 
@@ -75,7 +76,7 @@ TEST(CameraModel, FirstReplyWinsInArrivalOrder) {
     EXPECT_EQ(IpOf(model, 2), "10.0.0.7");
     const CameraRow& first = model.Row(0);
     EXPECT_EQ(first.item.nSlot, 2);
-    EXPECT_EQ(first.item.bDhProtocol, 1);
+    EXPECT_EQ(first.item.eProtocol, CameraProtocol::Dh);
     EXPECT_EQ(first.item.bSubnetMatch, 1);
     EXPECT_EQ(FieldText(first.item.info.szMask), "255.255.255.0") << "the first reply's record";
     EXPECT_STREQ(first.label, "H");
@@ -83,8 +84,9 @@ TEST(CameraModel, FirstReplyWinsInArrivalOrder) {
     EXPECT_EQ(model.Row(1).item.bSubnetMatch, 0) << "10.0.9.x is no network of the host";
     EXPECT_STREQ(model.Row(2).label, "AJ");
 
-    EXPECT_EQ(model.Submit(Camera("10.0.0.5"), 4, 1), H::Duplicate) << "listed already";
-    EXPECT_EQ(model.Submit(Camera("10.0.0.005"), 4, 1), H::Queued) << "texts are compared, not addresses";
+    EXPECT_EQ(model.Submit(Camera("10.0.0.5"), 4, CameraProtocol::Dh), H::Duplicate) << "listed already";
+    EXPECT_EQ(model.Submit(Camera("10.0.0.005"), 4, CameraProtocol::Dh), H::Queued)
+        << "texts are compared, not addresses";
     EXPECT_EQ(model.AddWaiting(), 1u);
 
     const CameraModel::Counts counts = model.Counters();
@@ -105,13 +107,13 @@ TEST(CameraModel, ManyRepliesTakenInOddSlicesKeepArrivalOrderAndCounts) {
     CameraModel model(host.Hooks());
     constexpr std::size_t kFirst = 1000, kMore = 300, kSlice = 37;
     for (std::size_t i = 0; i < kFirst; ++i) {
-        model.Submit(Camera(Numbered(static_cast<int>(i))), 0, 1);
-        model.Submit(Camera(Numbered(static_cast<int>(i / 2))), 0, 1);
+        model.Submit(Camera(Numbered(static_cast<int>(i))), 0, CameraProtocol::Dh);
+        model.Submit(Camera(Numbered(static_cast<int>(i / 2))), 0, CameraProtocol::Dh);
     }
     std::size_t taken = model.AddWaiting(kSlice);
     EXPECT_EQ(taken, kSlice);
     for (std::size_t i = kFirst; i < kFirst + kMore; ++i)
-        model.Submit(Camera(Numbered(static_cast<int>(i))), 0, 1);
+        model.Submit(Camera(Numbered(static_cast<int>(i))), 0, CameraProtocol::Dh);
     EXPECT_EQ(model.WaitingCount(), kFirst + kMore - kSlice);
     while (std::size_t n = model.AddWaiting(kSlice)) {
         taken += n;
@@ -129,7 +131,7 @@ TEST(CameraModel, TheOwnerCanTakeRowsWithoutWaitingForTheLock) {
     FakeHost host;
     CameraModel model(host.Hooks());
     for (int i = 0; i < 3; ++i)
-        model.Submit(Camera(Numbered(i)), 0, 1);
+        model.Submit(Camera(Numbered(i)), 0, CameraProtocol::Dh);
     const CameraModel::Slice first = model.TryAddWaiting(2);
     EXPECT_EQ(first.added, 2u);
     EXPECT_FALSE(first.busy);
@@ -152,7 +154,7 @@ TEST(CameraModel, TheOwnerCanTakeRowsWithoutWaitingForTheLock) {
         release.set_value();
         receiver.join();
     }
-    model.Submit(Camera(Numbered(3)), 0, 1);
+    model.Submit(Camera(Numbered(3)), 0, CameraProtocol::Dh);
     const CameraModel::Slice later = model.TryAddWaiting(5);
     EXPECT_EQ(later.added, 1u);
     EXPECT_FALSE(later.busy);
@@ -167,7 +169,7 @@ TEST(CameraModel, InterfaceTableReadOncePerBatch) {
     FakeHost host;
     CameraModel model(host.Hooks());
     for (int i = 0; i < 100; ++i)
-        model.Submit(Camera(Numbered(i)), 0, 1);
+        model.Submit(Camera(Numbered(i)), 0, CameraProtocol::Dh);
     std::size_t added = 0;
     while (std::size_t n = model.AddWaiting(7)) // in slices, as the window adds them
         added += n;
@@ -175,14 +177,14 @@ TEST(CameraModel, InterfaceTableReadOncePerBatch) {
     EXPECT_EQ(host.reads, 1);
     EXPECT_FALSE(model.HasWaiting());
 
-    model.Submit(Camera("10.99.0.1"), 0, 1);
+    model.Submit(Camera("10.99.0.1"), 0, CameraProtocol::Dh);
     model.AddWaiting();
     EXPECT_EQ(host.reads, 2) << "a new batch reads the table anew";
     EXPECT_EQ(model.AddWaiting(), 0u);
     EXPECT_EQ(host.reads, 2) << "nothing waiting: no read";
 
     host.readable = false;
-    model.Submit(Camera("10.9.9.9"), 0, 1);
+    model.Submit(Camera("10.9.9.9"), 0, CameraProtocol::Dh);
     model.AddWaiting();
     EXPECT_EQ(model.Row(model.RowCount() - 1).item.bSubnetMatch, 1) << "unreadable table: in subnet";
 }
@@ -193,24 +195,26 @@ TEST(CameraModel, NewAddressesBeyondTheCapAreDroppedAndCounted) {
     using H = CameraModel::Handed;
     constexpr int kCap = static_cast<int>(CameraModel::kMaxRows);
     for (int i = 0; i < kCap / 2; ++i)
-        ASSERT_EQ(model.Submit(Camera(Numbered(i)), 1, 1), H::Queued);
+        ASSERT_EQ(model.Submit(Camera(Numbered(i)), 1, CameraProtocol::Dh), H::Queued);
     model.AddWaiting(); // half listed, half still waiting: both count against the cap
     for (int i = kCap / 2; i < kCap; ++i)
-        ASSERT_EQ(model.Submit(Camera(Numbered(i)), 1, 1), H::Queued);
-    EXPECT_EQ(model.Submit(Camera(Numbered(kCap)), 1, 1), H::OverCap);
-    EXPECT_EQ(model.Submit(Camera("192.168.7.9\t@x.i"), 3, 0), H::OverCap);
-    EXPECT_EQ(model.Submit(Camera(Numbered(0)), 1, 1), H::Duplicate) << "a known address is a duplicate";
+        ASSERT_EQ(model.Submit(Camera(Numbered(i)), 1, CameraProtocol::Dh), H::Queued);
+    EXPECT_EQ(model.Submit(Camera(Numbered(kCap)), 1, CameraProtocol::Dh), H::OverCap);
+    EXPECT_EQ(model.Submit(Camera("192.168.7.9\t@x.i"), 3, CameraProtocol::Moi), H::OverCap);
+    EXPECT_EQ(model.Submit(Camera(Numbered(0)), 1, CameraProtocol::Dh), H::Duplicate)
+        << "a known address is a duplicate";
     while (model.AddWaiting() != 0) {
     }
     EXPECT_EQ(model.RowCount(), CameraModel::kMaxRows);
-    EXPECT_EQ(model.Submit(Camera(Numbered(kCap + 1)), 1, 1), H::OverCap);
+    EXPECT_EQ(model.Submit(Camera(Numbered(kCap + 1)), 1, CameraProtocol::Dh), H::OverCap);
     const CameraModel::Counts counts = model.Counters();
     EXPECT_EQ(counts.dh[1].overCap, 2u);
     EXPECT_EQ(counts.moi[3].overCap, 1u);
     EXPECT_EQ(counts.dh[1].duplicates, 1u);
 
     model.Clear();
-    EXPECT_EQ(model.Submit(Camera(Numbered(kCap)), 1, 1), H::Queued) << "a clear makes room again";
+    EXPECT_EQ(model.Submit(Camera(Numbered(kCap)), 1, CameraProtocol::Dh), H::Queued)
+        << "a clear makes room again";
 }
 
 TEST(CameraModel, ClearForgetsRowsWaitingRepliesAndTheBatchInHand) {
@@ -218,28 +222,28 @@ TEST(CameraModel, ClearForgetsRowsWaitingRepliesAndTheBatchInHand) {
     FakeHost host;
     CameraModel model(host.Hooks([&] { ++wakes; }));
     for (int i = 0; i < 10; ++i)
-        model.Submit(Camera(Numbered(i)), 0, 1);
+        model.Submit(Camera(Numbered(i)), 0, CameraProtocol::Dh);
     EXPECT_EQ(wakes, 1) << "one wake-up for the batch";
     EXPECT_EQ(model.AddWaiting(3), 3u);
-    model.Submit(Camera("10.8.0.1"), 0, 1);
+    model.Submit(Camera("10.8.0.1"), 0, CameraProtocol::Dh);
     EXPECT_EQ(wakes, 2);
     EXPECT_EQ(model.WaitingCount(), 8u) << "7 of the batch in hand and 1 waiting";
     model.Clear();
     EXPECT_EQ(model.RowCount(), 0u);
     EXPECT_EQ(model.WaitingCount(), 0u);
     EXPECT_EQ(model.AddWaiting(), 0u) << "nothing handed over before the clear comes back";
-    EXPECT_EQ(model.Submit(Camera(Numbered(0)), 0, 1), CameraModel::Handed::Queued);
+    EXPECT_EQ(model.Submit(Camera(Numbered(0)), 0, CameraProtocol::Dh), CameraModel::Handed::Queued);
     EXPECT_EQ(model.AddWaiting(), 1u);
 }
 
 TEST(CameraModel, ItemsStayInPlaceAsRowsAreAdded) {
     FakeHost host;
     CameraModel model(host.Hooks());
-    model.Submit(Camera("10.0.0.5"), 0, 1);
+    model.Submit(Camera("10.0.0.5"), 0, CameraProtocol::Dh);
     model.AddWaiting();
     const CameraItem* first = model.Item(0);
     for (int i = 1; i < 5000; ++i)
-        model.Submit(Camera(Numbered(i)), 0, 1);
+        model.Submit(Camera(Numbered(i)), 0, CameraProtocol::Dh);
     model.AddWaiting();
     EXPECT_EQ(model.Item(0), first);
     EXPECT_EQ(model.Item(-1), nullptr);
@@ -258,7 +262,7 @@ TEST(CameraModel, ReceiversOnManyThreadsGiveOneRowPerAddressInTheirOrder) {
             // Every thread brings every address several times, in rising order.
             for (int r = 0; r < kRepeats; ++r)
                 for (int i = 0; i < kAddresses; ++i)
-                    model.Submit(Camera(Numbered(i)), t, 1);
+                    model.Submit(Camera(Numbered(i)), t, CameraProtocol::Dh);
             --running;
         });
     // The owner takes rows in slices while the receivers run.

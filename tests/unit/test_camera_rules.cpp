@@ -32,23 +32,26 @@ net::IpAddrTable Table(std::initializer_list<net::IpAddrRow> rows) {
 } // namespace
 
 TEST(CameraRules, ModelLabel) {
+    constexpr CameraProtocol D = CameraProtocol::Dh, M = CameraProtocol::Moi, O = CameraProtocol::Onvif;
     struct Case {
         const char* version;
-        int dh;
+        CameraProtocol protocol;
         const char* label;
     } cases[] = {
-        {"67.1.61.0", 1, "H"},  {"67.1.60.0", 1, "J"},
-        {"66.1.99.0", 1, "J"},  {"67.1.100.2", 1, "H"},
-        {"67.1.61.0", 0, "AJ"}, {"", 0, "AJ"},
-        {"", 1, "J"},           {"67", 1, "J"},
-        {"67.1", 1, "J"},       {"67.1.61", 1, "H"},
-        {" 67.1.61.9", 1, "H"}, {"x67.1.61.0", 1, "J"},
-        {"67.1.-5.0", 1, "J"},  {"99999999999999999999.1.61.0", 1, "J"},
+        {"67.1.61.0", D, "H"},  {"67.1.60.0", D, "J"},
+        {"66.1.99.0", D, "J"},  {"67.1.100.2", D, "H"},
+        {"67.1.61.0", M, "AJ"}, {"", M, "AJ"},
+        {"", D, "J"},           {"67", D, "J"},
+        {"67.1", D, "J"},       {"67.1.61", D, "H"},
+        {" 67.1.61.9", D, "H"}, {"x67.1.61.0", D, "J"},
+        {"67.1.-5.0", D, "J"},  {"67.1.61.0", O, "ONVIF"},
+        {"", O, "ONVIF"},       {"99999999999999999999.1.61.0", D, "J"},
     };
     for (const Case& c : cases) {
         CameraInfo info = ZeroCameraInfo();
         SetFieldText(info.szSysVersion, c.version);
-        EXPECT_STREQ(ModelLabel(info, c.dh), c.label) << c.version << " dh=" << c.dh;
+        EXPECT_STREQ(ModelLabel(info, c.protocol), c.label)
+            << c.version << " protocol=" << ProtocolKey(c.protocol);
     }
 }
 
@@ -56,7 +59,7 @@ TEST(CameraRules, ModelLabelReadsNoFurtherThanTheField) {
     CameraInfo info = ZeroCameraInfo();
     std::memset(info.szSysVersion, '6', sizeof info.szSysVersion); // no NUL in the field
     std::memset(info.szAppVersion, '7', sizeof info.szAppVersion);
-    EXPECT_STREQ(ModelLabel(info, 1), "J");
+    EXPECT_STREQ(ModelLabel(info, CameraProtocol::Dh), "J");
 }
 
 TEST(CameraRules, SubnetMatch) {
@@ -83,6 +86,21 @@ TEST(CameraRules, SubnetMatch) {
     const net::IpAddrTable empty;
     EXPECT_EQ(SubnetMatch(Camera("10.0.0.5", "255.255.255.0"), &empty), 0);
     EXPECT_EQ(SubnetMatch(Camera("10.0.0.5", "255.255.255.0"), nullptr), 1) << "unreadable table: in subnet";
+}
+
+// An ONVIF camera tells no netmask: its address alone is tested against each interface's network.
+TEST(CameraRules, SubnetMatchOfAnOnvifCamera) {
+    const net::IpAddrTable host = Table({Row("127.0.0.1", "255.0.0.0"), Row("10.0.0.1", "255.255.255.0")});
+    const struct {
+        const char* ip;
+        int match;
+    } cases[] = {{"10.0.0.5", 1}, {"10.0.0.255", 1}, {"10.0.1.5", 0},  {"127.9.9.9", 1},
+                 {"garbage", 0},  {"", 0},           {"10.0.0.5 x", 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SubnetMatch(Camera(c.ip, ""), CameraProtocol::Onvif, &host), c.match) << c.ip;
+        EXPECT_EQ(SubnetMatch(Camera(c.ip, ""), CameraProtocol::Dh, &host), 0) << c.ip << ": DH needs a mask";
+    }
+    EXPECT_EQ(SubnetMatch(Camera("10.9.9.9", ""), CameraProtocol::Onvif, nullptr), 1) << "unreadable table";
 }
 
 TEST(CameraRules, NameColumnText) {

@@ -236,7 +236,7 @@ TEST(IpMatch, TakenNumbersComeFromInSubnetRowsAndThePc) {
             CameraInfo info = ZeroCameraInfo();
             SetFieldText(info.szIp, ip);
             SetFieldText(info.szMask, "255.255.255.0");
-            cameras.Submit(info, 0, 1);
+            cameras.Submit(info, 0, CameraProtocol::Dh);
         }
         ASSERT_EQ(cameras.AddWaiting(listed), listed);
         const TakenHostNumbers taken = TakenHostNumbersOf(cameras, local);

@@ -102,7 +102,7 @@ scan::FoundCamera DhCamera() {
     info.bDhcp = 1;
     camera.item.nSlot = 1;
     camera.item.bSubnetMatch = 1;
-    camera.item.bDhProtocol = 1;
+    camera.item.eProtocol = CameraProtocol::Dh;
     camera.label = "H";
     camera.interfaceName = "eth1";
     camera.interfaceAddress = "10.0.0.1";
@@ -131,6 +131,11 @@ TEST(ScanFields, JsonCarriesEveryFieldUnderItsDocumentedName) {
         {"slot", 1},
         {"interface", "eth1"},
         {"interface_address", "10.0.0.1"},
+        {"endpoint", ""},
+        {"xaddrs", ""},
+        {"scopes", ""},
+        {"hardware", ""},
+        {"location", ""},
     };
     EXPECT_EQ(j, expected) << j.dump(2);
     EXPECT_EQ(j.dump().find("secret"), std::string::npos) << "the camera's password is never printed";
@@ -142,9 +147,40 @@ TEST(ScanFields, CsvHasTheJsonNamesAsHeaderAndQuotesTheName) {
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(csv.substr(0, end), "protocol,label,name,ip,port,mask,gateway,dns,extra_address,dhcp,p2p_id,"
                                   "sys_version,app_version,user,password_set,subnet_match,slot,interface,"
-                                  "interface_address");
+                                  "interface_address,endpoint,xaddrs,scopes,hardware,location");
     EXPECT_NE(csv.find(",\"Front, \"\"door\"\" \\xff\",10.0.0.5,65535,"), std::string::npos) << csv;
     EXPECT_EQ(scan::FormatCameras({}, scan::ListFormat::Json), "[]\n");
+}
+
+// An ONVIF camera's facts ride beside its record: JSON carries them exact (invalid UTF-8 as U+FFFD),
+// CSV shows them escaped and guarded, and its identity is its endpoint reference.
+TEST(ScanFields, OnvifFactsInEveryOutput) {
+    scan::FoundCamera camera;
+    camera.item.info = ZeroCameraInfo();
+    SetFieldText(camera.item.info.szIp, "10.0.0.5");
+    SetHttpPort(camera.item.info, 80);
+    camera.item.eProtocol = CameraProtocol::Onvif;
+    camera.label = "ONVIF";
+    auto facts = std::make_shared<OnvifFacts>();
+    facts->endpoint = "urn:uuid:abc";
+    facts->xaddrs = {"http://10.0.0.5/onvif/device_service", "http://203.0.113.7/x"};
+    facts->scopes = {"onvif://www.onvif.org/name/A", "onvif://www.onvif.org/hardware/B"};
+    facts->hardware = "B\x1b]0;pwned\x07";
+    facts->location = "=HYPERLINK(1)";
+    camera.onvif = facts;
+
+    const nlohmann::ordered_json j = scan::CameraJson(camera);
+    EXPECT_EQ(j["protocol"], "onvif");
+    EXPECT_EQ(j["endpoint"], "urn:uuid:abc");
+    EXPECT_EQ(j["xaddrs"], "http://10.0.0.5/onvif/device_service http://203.0.113.7/x");
+    EXPECT_EQ(j["scopes"], "onvif://www.onvif.org/name/A onvif://www.onvif.org/hardware/B");
+    EXPECT_EQ(j["hardware"], facts->hardware);
+    EXPECT_EQ(j["location"], "=HYPERLINK(1)");
+
+    const std::string csv = scan::FormatCameras({camera}, scan::ListFormat::Csv);
+    EXPECT_EQ(csv.find('\x1b'), std::string::npos) << "no escape byte reaches a terminal: " << csv;
+    EXPECT_NE(csv.find("'=HYPERLINK(1)"), std::string::npos) << csv;
+    EXPECT_EQ(scan::CameraIdentity(camera), "onvif:urn:uuid:abc");
 }
 
 // True when text holds a C0 control or DEL (line ends aside), or is no valid UTF-8.

@@ -1,0 +1,185 @@
+// ONVIF discovery end to end: tavlin-scan in the lab's pc against camsim's ONVIF cameras on two
+// interfaces, one of them outside the pc's subnets behind strict reverse-path filtering, whose
+// ProbeMatches (about 2 KB) reaches the pc as IP fragments; and a ProbeMatches answering a Probe that
+// was never sent.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/lab/HelperCopy.h"
+#include "tests/lab/ScanRun.h"
+#include "tools/lab/Lab.h"
+
+namespace {
+
+using scantest::RunScan;
+
+// The hardware address of the pc's interface ifname, as "aa:bb:...".
+std::string HardwareAddress(const std::string& ifname) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, ifname.c_str(), IFNAMSIZ - 1);
+    const bool ok = fd >= 0 && ioctl(fd, SIOCGIFHWADDR, &request) == 0;
+    if (fd >= 0)
+        close(fd);
+    if (!ok)
+        return {};
+    const auto* b = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
+    return text;
+}
+
+class ScanOnvifLab : public ::testing::Test {
+  protected:
+    // tvl0: a segment with the pc at 192.168.1.20/24, "near" at 192.168.1.30 and "far" at 10.0.0.5
+    // (outside the pc's subnets; its default route leads back over the segment). tvl1: "other" at
+    // 10.9.0.5/24. The pc filters strictly by reverse path and has no route to 10.0.0.5: the far
+    // camera's answer reaches only the packet path, in fragments. otherExtra: more camsim options for
+    // "other".
+    void Build(const std::vector<std::string>& otherExtra = {}) {
+        const std::string lan = lab.AddSegment("lan");
+        const std::string pcIf = lab.Attach(lan, "", "192.168.1.20/24");
+        lab.AddHost("near");
+        lab.Attach(lan, "near", "192.168.1.30/24");
+        lab.AddHost("far");
+        const std::string farIf = lab.Attach(lan, "far", "10.0.0.5/24");
+        EXPECT_EQ(lab.Run("far", {"ip", "route", "add", "default", "dev", farIf}), 0);
+        // A strictly filtering pc answers no ARP request from a source it has no route back to: the
+        // far camera is told the pc's hardware address (as it would learn a gateway's).
+        const std::string mac = HardwareAddress(pcIf);
+        EXPECT_EQ(lab.Run("far", {"ip", "neigh", "replace", "192.168.1.20", "lladdr", mac, "dev", farIf}), 0);
+        lab.AddHost("other");
+        lab.Link("other", "10.9.0.1/24", "10.9.0.5/24");
+        lab.SetReversePathFilter("", 1);
+        lab.StartCamsim(
+            "near", {"--onvif-max-delay", "200", "--camera",
+                     "proto=onvif,ip=192.168.1.30,port=8080,name=Front door,hardware=NV-1,location=hall"});
+        lab.StartCamsim("far", {"--onvif-max-delay", "200", "--camera",
+                                "proto=onvif,ip=10.0.0.5,port=81,name=Far cam,hardware=FC-2"});
+        std::vector<std::string> other = {"--onvif-max-delay", "200"};
+        other.insert(other.end(), otherExtra.begin(), otherExtra.end());
+        other.insert(other.end(), {"--camera", "proto=onvif,ip=10.9.0.5,name=Yard"});
+        lab.StartCamsim("other", other);
+    }
+
+    lab::Lab lab;
+};
+
+TEST_F(ScanOnvifLab, EveryCameraOnEveryInterfaceIsListedOnce) {
+    Build();
+    const auto run = RunScan(lab, {"list", "--json", "--wait", "1.5", "--protocol", "onvif"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const nlohmann::json list = nlohmann::json::parse(run.output);
+    std::map<std::string, nlohmann::json> byIp;
+    for (const nlohmann::json& camera : list) {
+        const std::string ip = camera.at("ip").get<std::string>();
+        EXPECT_EQ(byIp.count(ip), 0u) << "listed twice: " << ip;
+        byIp[ip] = camera;
+    }
+    ASSERT_EQ(byIp.size(), 3u) << run.output;
+    const struct {
+        const char* ip;
+        const char* name;
+        int port;
+        bool subnetMatch;
+        const char* hardware;
+    } expected[] = {
+        {"192.168.1.30", "Front door", 8080, true, "NV-1"},
+        {"10.0.0.5", "Far cam", 81, false, "FC-2"},
+        {"10.9.0.5", "Yard", 80, true, "camsim"},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.ip);
+        ASSERT_EQ(byIp.count(e.ip), 1u) << run.output;
+        const nlohmann::json& c = byIp[e.ip];
+        EXPECT_EQ(c["protocol"], "onvif");
+        EXPECT_EQ(c["label"], "ONVIF");
+        EXPECT_EQ(c["name"], e.name);
+        EXPECT_EQ(c["port"], e.port);
+        EXPECT_EQ(c["subnet_match"], e.subnetMatch);
+        EXPECT_EQ(c["hardware"], e.hardware);
+        EXPECT_EQ(c["endpoint"].get<std::string>().rfind("urn:uuid:", 0), 0u) << c.dump();
+        EXPECT_NE(c["xaddrs"].get<std::string>().find(std::string("http://") + e.ip), std::string::npos);
+    }
+    EXPECT_EQ(byIp["192.168.1.30"]["location"], "hall");
+    EXPECT_EQ(byIp["10.9.0.5"]["interface"], "tvl1");
+}
+
+// The same far camera as a normal user sees it: the receive helper holds the packet sockets, puts
+// the fragments together and relays the whole answer (over 1472 bytes) to the program.
+TEST_F(ScanOnvifLab, TheReceiveHelperRelaysAnAnswerThatCameInFragments) {
+    Build();
+    if (!scantest::CanRunAsNobody(lab))
+        GTEST_SKIP() << "no other user to run as here";
+    const std::string helper = labhelper::HelperCopy(lab, true);
+    if (helper.empty())
+        GTEST_SKIP() << "setcap cannot grant file capabilities here";
+    const auto run =
+        scantest::RunScanWith(lab, {"list", "--json", "--wait", "1.5", "--protocol", "onvif"}, helper, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    bool far = false;
+    for (const auto& camera : nlohmann::json::parse(run.output))
+        far = far || (camera["ip"] == "10.0.0.5" && camera["name"] == "Far cam");
+    EXPECT_TRUE(far) << run.output;
+}
+
+// A camera that joins after the search's Probes went out is listed by its Hello.
+TEST(ScanOnvifHello, ACameraThatJoinsLaterIsListedByItsHello) {
+    lab::Lab lab;
+    lab.AddHost("late");
+    lab.Link("late", "10.7.0.1/24", "10.7.0.5/24");
+    const std::string out = lab.Dir() + "/list.json";
+    const int pid =
+        lab.Spawn("", {TAVLIN_SCAN_PATH, "list", "--json", "--wait", "4", "--protocol", "onvif"}, out);
+    // The Probes are out (two passes with their pauses) well before the camera starts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    lab.StartCamsim("late", {"--onvif-max-delay", "0", "--camera", "proto=onvif,ip=10.7.0.5,name=Late"});
+    const auto status = lab.WaitExit(pid, std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value());
+    std::string text;
+    for (const std::string& line : lab::Lab::ReadLines(out))
+        text += line + "\n";
+    ASSERT_EQ(*status, 0) << text;
+    const auto list = nlohmann::json::parse(text);
+    ASSERT_EQ(list.size(), 1u) << text;
+    EXPECT_EQ(list[0]["ip"], "10.7.0.5");
+    EXPECT_EQ(list[0]["name"], "Late");
+}
+
+TEST_F(ScanOnvifLab, AnAnswerToAProbeNeverSentIsCountedAndNotListed) {
+    Build({"--onvif-hostile", "foreign-relates"});
+    const auto run = RunScan(lab, {"explain", "--json", "--wait", "1.5", "--protocol", "onvif"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto report = nlohmann::json::parse(run.output.substr(run.output.find('{')));
+    std::uint64_t notOurs = 0;
+    for (const auto& s : report["slots"])
+        if (s["protocol"] == "ONVIF")
+            notOurs += s["malformed"]["not_ours"].get<std::uint64_t>();
+    EXPECT_GE(notOurs, 1u) << run.output;
+    const auto list = RunScan(lab, {"list", "--json", "--wait", "1.5", "--protocol", "onvif"});
+    ASSERT_EQ(list.status, 0) << list.output;
+    for (const auto& camera : nlohmann::json::parse(list.output))
+        EXPECT_NE(camera["ip"], "10.9.0.5") << "an answer to no Probe of ours is no camera";
+}
+
+TEST_F(ScanOnvifLab, MatchOnAnOnvifCameraOutsideIsRefused) {
+    Build();
+    const auto run = RunScan(lab, {"match", "10.0.0.5", "--wait", "1.5", "--protocol", "onvif"});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("ONVIF camera outside the PC's subnets"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("nothing sent"), std::string::npos) << run.output;
+}
+
+} // namespace
