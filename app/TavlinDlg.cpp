@@ -6,6 +6,7 @@
 #include <span>
 
 #include "app/AboutDlg.h"
+#include "app/OnvifBasicInfo.h"
 #include "cameras/CameraRules.h"
 #include "config/ApplySettings.h"
 #include "config/BaseParamDlg.h"
@@ -17,6 +18,7 @@
 #include "platform/host/SettingsPath.h"
 #include "platform/host/Shell.h"
 #include "platform/host/ShownText.h"
+#include "platform/net/InetAddr.h"
 #include "platform/net/IpAddrTable.h"
 #include "platform/ui/Application.h"
 #include "recvhelper/PacketSockets.h"
@@ -156,6 +158,13 @@ CTavlinDlg::PacketSocketOpener CTavlinDlg::s_packetSocketOpener =
     [](const std::vector<recvhelper::PacketSocketRequest>& requests) {
         return recvhelper::OpenPacketSources(requests, recvhelper::DefaultHelperPath());
     };
+
+DeviceInfoFetch::Source CTavlinDlg::s_deviceInfoSource = &DeviceInfoFetch::ReadWithoutLogin;
+
+DeviceInfoFetch::Source CTavlinDlg::SetDeviceInfoSource(DeviceInfoFetch::Source source) {
+    std::swap(source, s_deviceInfoSource);
+    return source;
+}
 
 CTavlinDlg::PacketSocketOpener CTavlinDlg::SetPacketSocketOpener(PacketSocketOpener opener) {
     std::swap(opener, s_packetSocketOpener);
@@ -331,15 +340,46 @@ void CTavlinDlg::OnAbout() {
 }
 
 void CTavlinDlg::OnBasicInfo() {
-    const CameraItem* item = SelectedItem();
+    const int row = m_cameraList ? m_cameraList->FirstSelectedRow() : -1;
+    const CameraItem* item = m_cameraList ? m_cameraList->Item(row) : nullptr;
     if (item == nullptr)
         return;
     CBaseParamDlg dlg(this);
-    std::snprintf(dlg.m_szSysVersion, sizeof dlg.m_szSysVersion, "%s",
-                  std::string(FieldText(item->info.szSysVersion)).c_str());
-    std::snprintf(dlg.m_szAppVersion, sizeof dlg.m_szAppVersion, "%s",
-                  std::string(FieldText(item->info.szAppVersion)).c_str());
     dlg.m_nLanguage = m_nLanguage;
+    const std::shared_ptr<const OnvifFacts> facts = m_cameraList->Model().Row(row).onvif;
+    if (item->eProtocol != CameraProtocol::Onvif || !facts) {
+        std::snprintf(dlg.m_szSysVersion, sizeof dlg.m_szSysVersion, "%s",
+                      std::string(FieldText(item->info.szSysVersion)).c_str());
+        std::snprintf(dlg.m_szAppVersion, sizeof dlg.m_szAppVersion, "%s",
+                      std::string(FieldText(item->info.szAppVersion)).c_str());
+        dlg.DoModal();
+        return;
+    }
+    // An ONVIF camera: what discovery told shows at once; the device service's answer, read off this
+    // thread, fills the lines in when it comes while the dialog is still open. A camera that refuses
+    // or does not answer leaves discovery's lines, without any message.
+    const OnvifBasicInfo known = BasicInfoOf(*facts);
+    dlg.m_strSysVersion = known.sysLine;
+    dlg.m_strAppVersion = known.appLine;
+    // The device service is called only on the row's own plain dotted quad and port.
+    if (const auto quad = net::ParseDottedQuad(FieldText(item->info.szIp))) {
+        std::uint32_t address = 0;
+        std::memcpy(&address, quad->data(), 4);
+        // Read and cleared on this thread only: the answer finds the dialog here while it is open.
+        auto open = std::make_shared<CBaseParamDlg*>(&dlg);
+        m_deviceInfo.Start(
+            s_deviceInfoSource, onvif::DeviceServiceAt(address, HttpPort(item->info)),
+            [this](std::function<void()> fn) { PostToUiThread(std::move(fn)); },
+            [open, facts](const std::optional<onvif::DeviceInformation>& device) {
+                if (*open != nullptr && device) {
+                    const OnvifBasicInfo told = BasicInfoOf(*facts, &*device);
+                    (*open)->ShowVersions(told.sysLine, told.appLine);
+                }
+            });
+        dlg.DoModal();
+        *open = nullptr;
+        return;
+    }
     dlg.DoModal();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DeviceInfoFetch.h"
 #include "cameras/CameraList.h"
 #include "config/HandedOutAddresses.h"
 #include "config/NetCfgOwner.h"
@@ -57,6 +58,9 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     // program opens itself with CAP_NET_RAW). Tests replace it; returns the previous one.
     using PacketSocketOpener = recvhelper::PacketSourceOpener;
     static PacketSocketOpener SetPacketSocketOpener(PacketSocketOpener opener);
+    // Where Basic Information reads an ONVIF camera's device information (off the UI thread). Tests
+    // replace it; returns the previous one.
+    static DeviceInfoFetch::Source SetDeviceInfoSource(DeviceInfoFetch::Source source);
 
     CameraList* Cameras() { return m_cameraList.get(); }
     CDhSearcher* DhSearcher() { return m_pDhSearcher.get(); }
@@ -91,6 +95,7 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     bool RefusedAsOnvif(const CameraItem& item);
 
     static PacketSocketOpener s_packetSocketOpener;
+    static DeviceInfoFetch::Source s_deviceInfoSource;
     std::string m_exeDir;
     std::unique_ptr<CDhSearcher> m_pDhSearcher;
     std::unique_ptr<CMoiSearcher> m_pMoiSearcher;
@@ -104,4 +109,6 @@ class CTavlinDlg : public ui::Dialog, public NetCfgOwner {
     // Sends the bursts off the UI thread. Declared after the searchers, so that it ends before them
     // on every way out (StopSearchers cancels it first as well).
     BurstSender m_bursts;
+    // Device information reads of Basic Information; their results come back through this window.
+    DeviceInfoFetch m_deviceInfo;
 };

@@ -1,5 +1,7 @@
 #include "config/BaseParamDlg.h"
 
+#include <utility>
+
 #include "i18n/DialogTexts.h"
 #include "i18n/MainTexts.h"
 #include "res/ResourceIds.h"
@@ -14,10 +16,19 @@ void CBaseParamDlg::DoDataExchange(ui::DataExchange& dx) {
     dx.Text(res::kIdcAppVersion, m_strAppVersion);
 }
 
+void CBaseParamDlg::ShowVersions(std::string sysVersion, std::string appVersion) {
+    m_strSysVersion = std::move(sysVersion);
+    m_strAppVersion = std::move(appVersion);
+    UpdateData(false);
+}
+
 bool CBaseParamDlg::OnInitDialog() {
     ui::Dialog::OnInitDialog();
-    m_strSysVersion = m_szSysVersion;
-    m_strAppVersion = m_szAppVersion;
+    // Lines given before the dialog opened (an ONVIF camera's) stay; else the record's versions show.
+    if (m_strSysVersion.empty() && m_strAppVersion.empty()) {
+        m_strSysVersion = m_szSysVersion;
+        m_strAppVersion = m_szAppVersion;
+    }
     UpdateData(false);
     if (m_nLanguage >= 0 && m_nLanguage < i18n::kLanguageCount) {
         SetDlgItemText(res::kIdcSysVersionLabel,

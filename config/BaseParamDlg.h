@@ -12,8 +12,13 @@ class CBaseParamDlg : public ui::Dialog {
     char m_szSysVersion[64] = {};
     char m_szAppVersion[64] = {};
     int m_nLanguage = 0;
+    // Empty until the dialog opens, which shows the two texts above; lines set here before it opens
+    // show in their place.
     std::string m_strSysVersion;
     std::string m_strAppVersion;
+
+    // While the dialog is open: shows these two lines (window code page) in place of the versions.
+    void ShowVersions(std::string sysVersion, std::string appVersion);
 
   protected:
     bool OnInitDialog() override;

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -325,6 +327,96 @@ TEST_F(WindowCommands, OnvifRowsTellWhereTheirSettingsChange) {
         EXPECT_NE(text.find("tavlin-scan set"), std::string::npos) << text;
     }
     EXPECT_EQ(Rows(*dlg), 1) << "nothing sent, no new search";
+}
+
+// Basic Information on an ONVIF row shows what discovery told at once, and the device information
+// when the camera gives it without a login; the read runs off the UI thread, on the row's address and
+// port only. A refusal leaves discovery's lines and opens no message. Camera texts show as data.
+TEST_F(WindowCommands, OnvifBasicInformationFromTheDeviceOrDiscovery) {
+    struct Case {
+        const char* what;
+        std::optional<onvif::DeviceInformation> answer;
+        std::string sys, app; // what the dialog shows last
+    };
+    const Case cases[] = {
+        {"answered", onvif::DeviceInformation{"Acme", "Dome\x1b[2J", "5.1.2", "SN1", "HW"}, "5.1.2",
+         "Acme Dome\\e[2J"},
+        {"answered without firmware", onvif::DeviceInformation{"Acme", "", "", "", ""}, "Yard, Gate 2",
+         "Acme"},
+        {"refused", std::nullopt, "Yard, Gate 2", "HW-9\\e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        auto dlg = Open();
+        auto facts = std::make_shared<OnvifFacts>();
+        facts->hardware = "HW-9\x1b";
+        facts->name = "Yard";
+        facts->location = "Gate 2";
+        OnvifCamera camera{Camera("10.9.9.30", "Yard"), facts};
+        SetHttpPort(camera.info, 8080);
+        CTavlinDlg::OnOnvifSearchReply(camera, dlg.get(), 0);
+        testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
+
+        std::atomic<int> calls{0};
+        std::string url;
+        std::thread::id readOn;
+        const auto previous = CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl& u) {
+            url = u.Text();
+            readOn = std::this_thread::get_id();
+            ++calls;
+            return c.answer;
+        });
+        std::string firstSys, firstApp;
+        ui::SetModalHook([&](ui::Dialog& d) {
+            firstSys = d.GetDlgItemText(res::kIdcSysVersion);
+            firstApp = d.GetDlgItemText(res::kIdcAppVersion);
+            testenv::WaitUntil([&] { return calls.load() == 1; });
+            testenv::WaitUntil([&] { return d.GetDlgItemText(res::kIdcSysVersion) == c.sys; },
+                               std::chrono::milliseconds(500));
+            testenv::ProcessEvents(50);
+            opened.push_back({d.Template().id,
+                              d.GetWindowText(),
+                              {{res::kIdcSysVersion, d.GetDlgItemText(res::kIdcSysVersion)},
+                               {res::kIdcAppVersion, d.GetDlgItemText(res::kIdcAppVersion)}}});
+            d.EndDialog(ui::kIdCancel);
+        });
+        Select(*dlg, {0});
+        Menu(*dlg, kBasicInfo);
+        CTavlinDlg::SetDeviceInfoSource(previous);
+        ASSERT_EQ(OpenedIds(), (std::vector<int>{130})) << "the dialog alone, no message";
+        EXPECT_EQ(firstSys, "Yard, Gate 2") << "discovery's lines show at once";
+        EXPECT_EQ(firstApp, "HW-9\\e");
+        EXPECT_EQ(opened[0].Text(res::kIdcSysVersion), c.sys);
+        EXPECT_EQ(opened[0].Text(res::kIdcAppVersion), c.app);
+        EXPECT_EQ(url, "http://10.9.9.30:8080/onvif/device_service");
+        EXPECT_NE(readOn, std::this_thread::get_id()) << "read off the UI thread";
+    }
+}
+
+// The dialog closed before the camera answers: the answer comes later and touches nothing.
+TEST_F(WindowCommands, OnvifBasicInformationClosedBeforeTheAnswer) {
+    auto dlg = Open();
+    OnvifCamera camera{Camera("10.9.9.31", "Porch"), std::make_shared<OnvifFacts>()};
+    CTavlinDlg::OnOnvifSearchReply(camera, dlg.get(), 0);
+    testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
+    std::atomic<bool> closed{false};
+    std::atomic<bool> answered{false};
+    const auto previous = CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl&) {
+        while (!closed.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        answered = true;
+        return std::optional(onvif::DeviceInformation{"Late", "Late", "9.9", "", ""});
+    });
+    Select(*dlg, {0});
+    Menu(*dlg, kBasicInfo);
+    closed = true;
+    ASSERT_TRUE(testenv::WaitUntil([&] { return answered.load(); }));
+    testenv::ProcessEvents(100);
+    CTavlinDlg::SetDeviceInfoSource(previous);
+    EXPECT_EQ(OpenedIds(), (std::vector<int>{130}));
+    EXPECT_EQ(opened[0].Text(res::kIdcSysVersion), "");
+    dlg.reset(); // waits for the read's thread
 }
 
 TEST_F(WindowCommands, WithoutSelectionNoDialogOpens) {
