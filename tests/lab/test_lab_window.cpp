@@ -1055,6 +1055,54 @@ class MessageBoxes {
     std::vector<std::string> m_texts;
 };
 
+// ONVIF cameras on two interfaces: on tvl0's segment "near" (192.168.1.30, in the pc's subnet, its
+// device service on port 8080 without a login) and "far" (10.0.0.5, outside the pc's subnets; the pc
+// filters strictly by reverse path and has no route back, so its answer, in fragments, reaches only
+// the packet path); on tvl1 "other" (10.9.0.5/24). Each is listed once, labelled "ONVIF"; Basic
+// Information on "near" shows what its device service tells.
+TEST_F(WindowLab, OnvifCamerasOnEveryInterfaceAndTheDeviceInformationOfOne) {
+    const std::string lan = lab.AddSegment("lan");
+    const std::string pcIf = lab.Attach(lan, "", "192.168.1.20/24");
+    lab.AddHost("near");
+    lab.Attach(lan, "near", "192.168.1.30/24");
+    lab.AddHost("far");
+    const std::string farIf = lab.Attach(lan, "far", "10.0.0.5/24");
+    EXPECT_EQ(lab.Run("far", {"ip", "route", "add", "default", "dev", farIf}), 0);
+    EXPECT_EQ(lab.Run("far", {"ip", "neigh", "replace", "192.168.1.20", "lladdr",
+                              lab::Lab::PcHardwareAddress(pcIf), "dev", farIf}),
+              0);
+    lab.AddHost("other");
+    lab.Link("other", "10.9.0.1/24", "10.9.0.5/24");
+    lab.SetReversePathFilter("", 1);
+    lab.StartCamsim("near", {"--onvif-max-delay", "200", "--onvif", "192.168.1.30:8080", "--camera",
+                             "proto=onvif,ip=192.168.1.30,port=8080,name=Front door,hardware=NV-1"});
+    lab.StartCamsim("far",
+                    {"--onvif-max-delay", "200", "--camera", "proto=onvif,ip=10.0.0.5,port=81,name=Far cam"});
+    lab.StartCamsim("other", {"--onvif-max-delay", "200", "--camera", "proto=onvif,ip=10.9.0.5,name=Yard"});
+    OpenWindow();
+    for (const char* ip : {"192.168.1.30", "10.0.0.5", "10.9.0.5"})
+        EXPECT_TRUE(WaitFor(ip)) << ip;
+    testenv::ProcessEvents(500);
+    ASSERT_EQ(Rows(), 3);
+    for (int r = 0; r < Rows(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(Cell(r, 0), "ONVIF");
+        EXPECT_EQ(window->Cameras()->Item(r)->eProtocol, CameraProtocol::Onvif);
+    }
+
+    std::string sys, app;
+    ui::SetModalHook([&](ui::Dialog& d) {
+        testenv::WaitUntil([&] { return d.GetDlgItemText(res::kIdcSysVersion) == "1.0.7"; });
+        sys = d.GetDlgItemText(res::kIdcSysVersion);
+        app = d.GetDlgItemText(res::kIdcAppVersion);
+        d.EndDialog(ui::kIdCancel);
+    });
+    Select(RowOf("192.168.1.30"));
+    window->OnBasicInfo();
+    EXPECT_EQ(sys, "1.0.7");
+    EXPECT_EQ(app, "Tavlin Lab camsim ONVIF");
+}
+
 class ReplyPathWindowLab : public WindowLab {
   protected:
     // The pc at 192.168.1.20/24 on the camera cable, a camera outside its subnet at 10.0.0.5; the

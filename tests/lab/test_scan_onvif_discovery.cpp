@@ -2,17 +2,10 @@
 // interfaces, one of them outside the pc's subnets behind strict reverse-path filtering, whose
 // ProbeMatches (about 2 KB) reaches the pc as IP fragments; and a ProbeMatches answering a Probe that
 // was never sent.
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <net/if.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,22 +17,6 @@
 namespace {
 
 using scantest::RunScan;
-
-// The hardware address of the pc's interface ifname, as "aa:bb:...".
-std::string HardwareAddress(const std::string& ifname) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, ifname.c_str(), IFNAMSIZ - 1);
-    const bool ok = fd >= 0 && ioctl(fd, SIOCGIFHWADDR, &request) == 0;
-    if (fd >= 0)
-        close(fd);
-    if (!ok)
-        return {};
-    const auto* b = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
-    return text;
-}
 
 class ScanOnvifLab : public ::testing::Test {
   protected:
@@ -58,7 +35,7 @@ class ScanOnvifLab : public ::testing::Test {
         EXPECT_EQ(lab.Run("far", {"ip", "route", "add", "default", "dev", farIf}), 0);
         // A strictly filtering pc answers no ARP request from a source it has no route back to: the
         // far camera is told the pc's hardware address (as it would learn a gateway's).
-        const std::string mac = HardwareAddress(pcIf);
+        const std::string mac = lab::Lab::PcHardwareAddress(pcIf);
         EXPECT_EQ(lab.Run("far", {"ip", "neigh", "replace", "192.168.1.20", "lladdr", mac, "dev", farIf}), 0);
         lab.AddHost("other");
         lab.Link("other", "10.9.0.1/24", "10.9.0.5/24");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,9 +15,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,6 +320,21 @@ std::string Lab::Attach(const std::string& segment, const std::string& host, con
 
 void Lab::AddAddress(const std::string& host, const std::string& ifname, const std::string& cidr) {
     Ip({"-n", Resolve(host), "address", "add", cidr, "broadcast", "+", "dev", ifname});
+}
+
+std::string Lab::PcHardwareAddress(const std::string& ifname) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, ifname.c_str(), IFNAMSIZ - 1);
+    const bool ok = fd >= 0 && ioctl(fd, SIOCGIFHWADDR, &request) == 0;
+    if (fd >= 0)
+        close(fd);
+    if (!ok)
+        return {};
+    const auto* b = reinterpret_cast<const unsigned char*>(request.ifr_hwaddr.sa_data);
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
+    return text;
 }
 
 std::string Lab::PeerOf(const std::string& pcIfName) const {

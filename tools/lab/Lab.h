@@ -66,6 +66,10 @@ class Lab {
     // replies in: UDP from source ports 8600 and 10000.
     void AddFirewall(const std::string& host, bool acceptCameraReplies = false);
 
+    // The hardware address of the pc's interface ifname, as "aa:bb:cc:dd:ee:ff" ("" if unknown). A pc
+    // that filters strictly by reverse path answers no ARP request from a source it has no route back
+    // to: a host outside its subnets is told this address as it would learn a gateway's.
+    static std::string PcHardwareAddress(const std::string& ifname);
     // The host end of the link whose pc end is pcIfName.
     std::string PeerOf(const std::string& pcIfName) const;
     // The IPv4 addresses of an interface of host ("" = pc), as "a.b.c.d/prefix", in kernel order.
