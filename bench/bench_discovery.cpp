@@ -6,9 +6,12 @@
 // its peak memory is its own. Prints one table and writes it as CSV; asserts nothing. Bounded: every
 // case ends within about 20 s.
 //
-//   bench_discovery [--csv FILE] [--quick] [--cameras N] [--runs N] [--scale-only | --floods-only]
-//                   [--nice-sims] [--helper]
+//   bench_discovery [--csv FILE] [--quick] [--cameras N] [--runs N]
+//                   [--scale-only | --floods-only | --onvif-only] [--nice-sims] [--helper]
 //
+// --onvif-only runs ONVIF cameras instead (500 unless --cameras says otherwise), each answering a
+// Probe within a random delay of up to 500 ms, on 1 and 3 interfaces; each camera host holds its
+// cameras' addresses, as every answer comes from its camera's own.
 // --helper adds, beside each scale case, the same case with the window run as a normal user (uid
 // 65534) whose packet path is relayed by a copy of the receive helper holding CAP_NET_RAW (kind
 // "helper"); its CPU figure includes the helper's.
@@ -42,6 +45,7 @@
 #include "res/ResourceIds.h"
 #include "search/DhSearcher.h"
 #include "search/MoiSearcher.h"
+#include "search/OnvifSearcher.h"
 #include "tools/lab/Lab.h"
 
 namespace {
@@ -58,7 +62,7 @@ constexpr int kFloodRate = 150000;
 constexpr int kFloodSeconds = 4;
 constexpr auto kRefreshLimit = std::chrono::seconds(5);
 
-enum class Kind { Scale, Flood, Repeat, Junk, Helper };
+enum class Kind { Scale, Flood, Repeat, Junk, Helper, Onvif };
 
 // The user the helper cases run the window as.
 constexpr uid_t kNobody = 65534;
@@ -75,6 +79,8 @@ const char* KindName(Kind k) {
         return "junk";
     case Kind::Helper:
         return "helper";
+    case Kind::Onvif:
+        return "onvif";
     }
     return "?";
 }
@@ -82,7 +88,7 @@ const char* KindName(Kind k) {
 struct Case {
     Kind kind;
     int cameras;    // scale and flood: all the cameras; repeat and junk: the real ones beside the flood
-    int spreadMs;   // reply spread
+    int spreadMs;   // reply spread (onvif: each camera's random delay is at most this)
     int interfaces; // camera hosts, each on its own interface of the pc
 };
 
@@ -152,7 +158,8 @@ std::string HostNet(int i) {
 std::pair<std::uint64_t, std::uint64_t> Arrived(CTavlinDlg& window) {
     std::uint64_t arrived = 0, malformed = 0;
     for (const SearcherEngine* engine : {static_cast<SearcherEngine*>(window.DhSearcher()),
-                                         static_cast<SearcherEngine*>(window.MoiSearcher())}) {
+                                         static_cast<SearcherEngine*>(window.MoiSearcher()),
+                                         static_cast<SearcherEngine*>(window.OnvifSearcher())}) {
         if (engine == nullptr)
             continue;
         for (const SlotTraffic& t : engine->m_traffic) {
@@ -163,6 +170,28 @@ std::pair<std::uint64_t, std::uint64_t> Arrived(CTavlinDlg& window) {
         }
     }
     return {arrived, malformed};
+}
+
+// Gives host's interface ifname the count addresses camsim's --count takes from base upwards (host
+// numbers 0 and 255 skipped), in one run of ip.
+void HoldAddresses(lab::Lab& lab, const std::string& host, const std::string& ifname, const std::string& base,
+                   int count) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (std::sscanf(base.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4)
+        return;
+    std::uint32_t next = (a << 24) | (b << 16) | (c << 8) | d;
+    const std::string batch = lab.Dir() + "/addresses-" + host;
+    {
+        std::ofstream out(batch);
+        for (int n = 0; n < count; ++next) {
+            if ((next & 0xFFU) == 0 || (next & 0xFFU) == 0xFFU)
+                continue;
+            out << "address add " << (next >> 24) << '.' << ((next >> 16) & 0xFFU) << '.'
+                << ((next >> 8) & 0xFFU) << '.' << (next & 0xFFU) << "/16 dev " << ifname << '\n';
+            ++n;
+        }
+    }
+    lab.Run(host, {"ip", "-batch", batch});
 }
 
 // One case, in this (child) process: prints "rows,floor_ms,last_ms,cpu_per_1000,replies,over_cap,
@@ -183,8 +212,17 @@ int RunCase(const Case& c, bool niceSims) {
     for (int i = 0; i < cameraHosts; ++i) {
         const std::string host = "cams" + std::to_string(i);
         lab.AddHost(host);
-        lab.Link(host, HostNet(i) + "0.1/16", HostNet(i) + "0.2/16");
+        const std::string pcIf = lab.Link(host, HostNet(i) + "0.1/16", HostNet(i) + "0.2/16");
         const int share = c.cameras / cameraHosts + (i < c.cameras % cameraHosts ? 1 : 0);
+        if (c.kind == Kind::Onvif) {
+            // A row's address is its reply's source: the host holds every camera's address, so that
+            // each camera answers from its own.
+            HoldAddresses(lab, host, lab.PeerOf(pcIf), HostNet(i) + "1.1", share);
+            start(host, {"--count", std::to_string(share), "--base-ip", HostNet(i) + "1.1", "--defaults",
+                         "proto=onvif,mask=255.255.0.0", "--onvif-max-delay", std::to_string(c.spreadMs),
+                         "--max-seconds", "30"});
+            continue;
+        }
         start(host, {"--count", std::to_string(share), "--base-ip", HostNet(i) + "1.1", "--defaults",
                      "mask=255.255.0.0", "--spread", std::to_string(c.spreadMs), "--max-seconds", "30"});
     }
@@ -273,7 +311,9 @@ int RunCase(const Case& c, bool niceSims) {
             break; // every camera listed and both bursts sent (the second pass's answers counted too)
         }
     }
-    const double cpu = CpuSeconds() - cpuBefore + ChildrenCpuSeconds();
+    // The ONVIF case counts the window's own time alone: the camera hosts' camsim processes are
+    // children of this process too, and they build every answer's XML.
+    const double cpu = CpuSeconds() - cpuBefore + (c.kind == Kind::Onvif ? 0.0 : ChildrenCpuSeconds());
     const CameraModel::SlotCounts total = window.Cameras()->Model().Counters().Total();
     const std::uint64_t replies = total.accepted + total.duplicates + total.overCap;
     const auto [arrived, malformed] = Arrived(window);
@@ -401,7 +441,7 @@ int main(int argc, char** argv) {
                        std::strcmp(argv[6], "1") == 0);
     }
     std::string csvPath = "bench_discovery.csv";
-    bool quick = false, scale = true, floods = true, niceSims = false, helper = false;
+    bool quick = false, scale = true, floods = true, niceSims = false, helper = false, onvif = false;
     int runs = 1;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
@@ -422,12 +462,17 @@ int main(int argc, char** argv) {
             niceSims = true;
         else if (a == "--helper")
             helper = true;
-        else {
+        else if (a == "--onvif-only") {
+            onvif = true;
+            scale = floods = false;
+        } else {
             std::fprintf(stderr, "usage: bench_discovery [--csv FILE] [--quick] [--cameras N]... [--runs N] "
-                                 "[--scale-only | --floods-only] [--nice-sims] [--helper]\n");
+                                 "[--scale-only | --floods-only | --onvif-only] [--nice-sims] [--helper]\n");
             return 2;
         }
     }
+    if (sizes.empty() && onvif)
+        sizes = {500};
     if (sizes.empty())
         sizes = quick ? std::vector<int>{100, 2000} : std::vector<int>{100, 500, 1000, 2000};
     std::vector<Case> cases;
@@ -439,6 +484,11 @@ int main(int argc, char** argv) {
                     if (helper)
                         cases.push_back({Kind::Helper, cameras, spread, interfaces});
                 }
+    if (onvif)
+        // ONVIF cameras, each answering a Probe within a random delay of up to 500 ms.
+        for (int cameras : sizes)
+            for (int interfaces : {1, 3})
+                cases.push_back({Kind::Onvif, cameras, 500, interfaces});
     if (floods) {
         // Four hosts claiming 20,000 distinct addresses each, more than the list holds, all at once and
         // spread over a second; then one reply repeated, and junk, each beside 20 real cameras.
@@ -479,7 +529,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             const int listed = std::atoi(f[0].c_str());
-            const int expected = c.kind == Kind::Scale || c.kind == Kind::Flood || c.kind == Kind::Helper
+            const int expected = c.kind == Kind::Scale || c.kind == Kind::Flood || c.kind == Kind::Helper ||
+                                         c.kind == Kind::Onvif
                                      ? std::min(c.cameras, static_cast<int>(CameraModel::kMaxRows))
                                      : c.cameras + 1;
             const double pct = 100.0 * listed / expected;
@@ -512,7 +563,7 @@ int main(int argc, char** argv) {
             "the refresh stall (the median and the worst of the runs)\n",
             runs);
         for (const Summary& s : summaries) {
-            if (s.c.kind != Kind::Scale && s.c.kind != Kind::Helper)
+            if (s.c.kind != Kind::Scale && s.c.kind != Kind::Helper && s.c.kind != Kind::Onvif)
                 continue;
             std::string each;
             for (const double p : s.pcts) {
