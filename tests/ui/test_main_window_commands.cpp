@@ -359,9 +359,12 @@ TEST_F(WindowCommands, OnvifBasicInformationFromTheDeviceOrDiscovery) {
         testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
 
         std::atomic<int> calls{0};
+        std::atomic<bool> seen{false}; // the dialog's first lines were read: the camera may answer
         std::string url;
         std::thread::id readOn;
         const auto previous = CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl& u) {
+            while (!seen.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             url = u.Text();
             readOn = std::this_thread::get_id();
             ++calls;
@@ -371,6 +374,7 @@ TEST_F(WindowCommands, OnvifBasicInformationFromTheDeviceOrDiscovery) {
         ui::SetModalHook([&](ui::Dialog& d) {
             firstSys = d.GetDlgItemText(res::kIdcSysVersion);
             firstApp = d.GetDlgItemText(res::kIdcAppVersion);
+            seen = true;
             testenv::WaitUntil([&] { return calls.load() == 1; });
             testenv::WaitUntil([&] { return d.GetDlgItemText(res::kIdcSysVersion) == c.sys; },
                                std::chrono::milliseconds(500));
