@@ -7,9 +7,13 @@
 namespace scan {
 namespace {
 
-bool SameCamera(const CameraItem& seen, const CameraItem& changed) {
+bool SameCamera(const FoundCamera& found, const CameraItem& changed, const ExpectedSettings& expected) {
+    const CameraItem& seen = found.item;
     if (seen.eProtocol != changed.eProtocol)
         return false;
+    // An ONVIF camera is known by its endpoint reference wherever it answers from.
+    if (seen.eProtocol == CameraProtocol::Onvif)
+        return found.onvif && found.onvif->endpoint == expected.endpoint;
     const std::string_view p2p = FieldText(changed.info.szP2pId);
     if (!p2p.empty())
         return FieldText(seen.info.szP2pId) == p2p;
@@ -18,6 +22,10 @@ bool SameCamera(const CameraItem& seen, const CameraItem& changed) {
 
 bool Shows(const CameraItem& seen, const ExpectedSettings& expected) {
     const CameraInfo& info = seen.info;
+    // Discovery tells of an ONVIF camera only its address (the reply's source) and its HTTP port.
+    if (seen.eProtocol == CameraProtocol::Onvif)
+        return (!expected.checkAddresses || FieldText(info.szIp) == expected.ip) &&
+               HttpPort(info) == expected.port;
     if (expected.checkAddresses &&
         (FieldText(info.szIp) != expected.ip || FieldText(info.szMask) != expected.mask ||
          FieldText(info.szGateway) != expected.gateway || FieldText(info.szDns) != expected.dns))
@@ -38,7 +46,8 @@ std::vector<FoundCamera> CamerasNamed(const std::vector<FoundCamera>& cameras, c
     };
     std::vector<FoundCamera> named;
     for (const FoundCamera& camera : cameras)
-        if (names(FieldText(camera.item.info.szP2pId)) || names(FieldText(camera.item.info.szIp)))
+        if (names(FieldText(camera.item.info.szP2pId)) || names(FieldText(camera.item.info.szIp)) ||
+            (camera.onvif && !camera.onvif->endpoint.empty() && names(camera.onvif->endpoint)))
             named.push_back(camera);
     return named;
 }
@@ -84,7 +93,7 @@ std::optional<FoundCamera> SendAndVerify(Discovery& discovery, const CameraItem&
     do {
         discovery.Search(round);
         for (const FoundCamera& seen : discovery.Cameras())
-            if (SameCamera(seen.item, changed) && Shows(seen.item, expected))
+            if (SameCamera(seen, changed, expected) && Shows(seen.item, expected))
                 return seen;
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;

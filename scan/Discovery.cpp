@@ -6,6 +6,7 @@
 
 #include <net/if.h>
 
+#include "platform/net/InetAddr.h"
 #include "recvhelper/PacketSockets.h"
 #include "search/DhCodec.h"
 #include "search/MoiCodec.h"
@@ -70,6 +71,7 @@ bool Discovery::Start() {
     if (m_options.onvif) {
         m_onvif = std::make_unique<COnvifSearcher>();
         m_onvif->m_onvifCallback = &Discovery::OnOnvifReply;
+        m_onvif->m_byeCallback = &Discovery::OnOnvifBye;
         start(*m_onvif);
         m_onvif->Listen();
     }
@@ -78,6 +80,10 @@ bool Discovery::Start() {
 
 void Discovery::Search(std::chrono::milliseconds wait) {
     m_model.Clear();
+    {
+        const std::lock_guard lock(m_goneLock);
+        m_gone.clear();
+    }
     m_bursts.StartSearch({m_dh.get(), m_moi.get(), m_onvif.get()});
     m_bursts.Wait();
     std::this_thread::sleep_for(wait);
@@ -122,15 +128,33 @@ const SearcherEngine* Discovery::Searcher(CameraProtocol protocol) const {
 }
 
 void Discovery::OnOnvifReply(const OnvifCamera& camera, void* context, int slot) {
-    static_cast<Discovery*>(context)->m_model.Submit(camera.info, slot, CameraProtocol::Onvif, camera.facts);
+    auto* self = static_cast<Discovery*>(context);
+    {
+        const std::lock_guard lock(self->m_goneLock);
+        self->m_gone.erase({camera.facts->endpoint, std::string(FieldText(camera.info.szIp))});
+    }
+    self->m_model.Submit(camera.info, slot, CameraProtocol::Onvif, camera.facts);
+}
+
+void Discovery::OnOnvifBye(const std::string& endpoint, std::uint32_t source, void* context, int /*slot*/) {
+    auto* self = static_cast<Discovery*>(context);
+    const std::lock_guard lock(self->m_goneLock);
+    self->m_gone.emplace(endpoint, net::InetNtoa(source));
 }
 
 std::vector<FoundCamera> Discovery::Cameras() {
     m_model.AddWaiting();
+    std::set<std::pair<std::string, std::string>> gone;
+    {
+        const std::lock_guard lock(m_goneLock);
+        gone = m_gone;
+    }
     std::vector<FoundCamera> out;
     for (std::size_t r = 0; r < m_model.RowCount(); ++r) {
         const CameraRow& row = m_model.Row(r);
         const CameraItem& item = row.item;
+        if (row.onvif && gone.count({row.onvif->endpoint, std::string(FieldText(item.info.szIp))}) > 0)
+            continue;
         FoundCamera camera;
         camera.item = item;
         camera.label = row.label;

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cameras/CameraModel.h"
@@ -36,7 +39,8 @@ class Discovery {
     bool Start();
     // Forgets the rows of the last search, sends a burst on each searcher and waits `wait` after it.
     void Search(std::chrono::milliseconds wait);
-    // The rows so far, in arrival order.
+    // The rows so far, in arrival order; an ONVIF camera that said Bye from its row's address since it
+    // last answered is left out.
     std::vector<FoundCamera> Cameras();
     // What became of the replies so far.
     CameraModel::Counts Counters() const { return m_model.Counters(); }
@@ -59,6 +63,7 @@ class Discovery {
     static int OnMoiReply(std::uint32_t code, std::int32_t length, const std::uint8_t* payload, void* context,
                           std::int32_t slot);
     static void OnOnvifReply(const OnvifCamera& camera, void* context, int slot);
+    static void OnOnvifBye(const std::string& endpoint, std::uint32_t source, void* context, int slot);
     std::unique_ptr<net::IpAddrTable> SearchTable() const;
 
     DiscoveryOptions m_options;
@@ -67,6 +72,10 @@ class Discovery {
     std::unique_ptr<CMoiSearcher> m_moi;
     std::unique_ptr<COnvifSearcher> m_onvif;
     BurstSender m_bursts; // the window's sender: the same bursts, the same pauses
+    // ONVIF cameras (endpoint reference, address text) whose last word this search was Bye: left out
+    // of Cameras until they answer or say Hello again. Filled on the receiver threads.
+    std::mutex m_goneLock;
+    std::set<std::pair<std::string, std::string>> m_gone;
 };
 
 // The name of the interface with index ifindex, or "".

@@ -1,5 +1,6 @@
 #include "scan/InfoCommand.h"
 
+#include <chrono>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,8 @@
 #include "onvif/UsernameToken.h"
 #include "platform/host/ShownText.h"
 #include "platform/net/InetAddr.h"
+#include "scan/CameraChange.h"
+#include "scan/Discovery.h"
 #include "scan/ExitStatus.h"
 #include "scan/JsonOutput.h"
 #include "scan/OnvifLogin.h"
@@ -62,18 +65,41 @@ Section Read(const char* title, const char* key, onvif::Outcome<T> outcome, Fill
     return section;
 }
 
+// The address and HTTP port of the ONVIF camera that CAMERA names, as an ONVIF search finds it.
+int FindOnvifCamera(const InfoOptions& options, std::optional<onvif::CameraAddress>& camera,
+                    std::ostream& err) {
+    SearchOptions search = options.search;
+    search.protocol = "onvif";
+    if (!CheckSearchOptions(search, err))
+        return kExitUsage;
+    Discovery discovery(DiscoveryFor(search));
+    if (!StartDiscovery(discovery, search, err))
+        return kExitNoInterface;
+    discovery.Search(std::chrono::milliseconds(static_cast<long long>(search.waitSeconds * 1000)));
+    const std::optional<FoundCamera> found = OneCameraNamed(discovery.Cameras(), options.camera, err);
+    if (!found)
+        return kExitUsage;
+    camera = onvif::ParseCameraAddress(FieldText(found->item.info.szIp));
+    if (!camera) {
+        err << "tavlin-scan: info: the camera answered from no usable address\n";
+        return kExitNotConfirmed;
+    }
+    camera->port = HttpPort(found->item.info);
+    return kExitOk;
+}
+
 } // namespace
 
 int RunInfo(const InfoOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
-    const auto camera = onvif::ParseCameraAddress(options.camera);
-    if (!camera) {
-        err << "tavlin-scan: info: \"" << Shown(options.camera)
-            << "\" is not a camera address (a.b.c.d or a.b.c.d:PORT)\n";
-        return kExitUsage;
-    }
     std::optional<onvif::Credentials> login;
     if (!ReadOnvifLogin(options.username, options.passwordFile, in, login, err))
         return kExitUsage;
+    auto camera = onvif::ParseCameraAddress(options.camera);
+    if (!camera) {
+        const int status = FindOnvifCamera(options, camera, err);
+        if (status != kExitOk)
+            return status;
+    }
 
     const onvif::DeviceUrl url = onvif::DeviceServiceAt(camera->address, camera->port);
     onvif::DeviceClient client(camera->address, url, login);

@@ -10,6 +10,7 @@
 #include "scan/CameraChange.h"
 #include "scan/Discovery.h"
 #include "scan/ExitStatus.h"
+#include "scan/OnvifLogin.h"
 #include "scan/OnvifSetCommand.h"
 
 namespace scan {
@@ -52,18 +53,18 @@ int RunSet(const SetOptions& options, std::istream& in, std::ostream& out, std::
         return kExitUsage;
     if (options.search.protocol == "onvif")
         return RunOnvifSet(options, in, out, err);
-    if (options.username) {
-        err << "tavlin-scan: --username: the login of ONVIF cameras (with --protocol onvif)\n";
-        return kExitUsage;
-    }
     if (!options.ip && !options.mask && !options.gateway && !options.dns && !options.port && !options.user &&
         !options.passwordFile && !options.dhcp) {
         err << "tavlin-scan: set: nothing to change (give --ip, --mask, --gateway, --dns, --port, --user, "
                "--password-file or --dhcp)\n";
         return kExitUsage;
     }
+    // With --username, --password-file is an ONVIF camera's login; else the new password.
+    std::optional<onvif::Credentials> login;
+    if (options.username && !ReadOnvifLogin(options.username, options.passwordFile, in, login, err))
+        return kExitUsage;
     std::optional<std::string> password;
-    if (options.passwordFile) {
+    if (options.passwordFile && !options.username) {
         std::string text;
         if (!ReadPassword(*options.passwordFile, in, text, err))
             return kExitUsage;
@@ -82,8 +83,15 @@ int RunSet(const SetOptions& options, std::istream& in, std::ostream& out, std::
     if (!camera)
         return kExitUsage;
     if (camera->item.eProtocol == CameraProtocol::Onvif) {
-        err << "tavlin-scan: set: " << host::ShownText(FieldText(camera->item.info.szIp))
-            << " is an ONVIF camera: its settings change through its web page; nothing sent\n";
+        if (password) {
+            err << "tavlin-scan: --password-file needs --username (the login of an ONVIF camera)\n";
+            return kExitUsage;
+        }
+        return RunOnvifSetFound(options, *camera, login, discovery, out, err);
+    }
+    if (options.username) {
+        err << "tavlin-scan: --username: the login of ONVIF cameras; " << host::ShownText(options.camera)
+            << " is not one\n";
         return kExitUsage;
     }
     const bool moi = camera->item.eProtocol == CameraProtocol::Moi;

@@ -93,7 +93,8 @@ int Run(int argc, char** argv) {
         "set", "Change a camera's network settings, then search until it answers with them");
     setCommand
         ->add_option("CAMERA", set.camera,
-                     "The camera's P2P ID or current IPv4 address (ONVIF: its address, a.b.c.d[:PORT])")
+                     "The camera's P2P ID, ONVIF endpoint (urn:uuid:...) or current IPv4 address (with "
+                     "--protocol onvif: its address, a.b.c.d[:PORT])")
         ->required();
     AddSearchOptions(*setCommand, set.search);
     const CLI::Option* ipOption = setCommand->add_option("--ip", given.ip, "New IPv4 address");
@@ -108,8 +109,8 @@ int Run(int argc, char** argv) {
     const CLI::Option* passwordOption =
         setCommand->add_option("--password-file", given.passwordFile,
                                "File holding the password (- for standard input); ONVIF: the login's");
-    const CLI::Option* usernameOption = setCommand->add_option(
-        "--username", given.username, "User name of an ONVIF camera's login (with --protocol onvif)");
+    const CLI::Option* usernameOption =
+        setCommand->add_option("--username", given.username, "User name of an ONVIF camera's login");
     const CLI::Option* dhcpOption =
         setCommand->add_option("--dhcp", given.dhcp, "DHCP on or off (DH cameras)")
             ->check(CLI::IsMember({"on", "off"}));
@@ -120,8 +121,16 @@ int Run(int argc, char** argv) {
     CLI::App* infoCommand = app.add_subcommand(
         "info", "Read an ONVIF camera's device information and network settings from its device service");
     infoCommand
-        ->add_option("CAMERA", info.camera, "The camera's IPv4 address, a.b.c.d or a.b.c.d:PORT (HTTP port)")
+        ->add_option("CAMERA", info.camera,
+                     "The camera's IPv4 address, a.b.c.d or a.b.c.d:PORT (HTTP port), or its endpoint "
+                     "(urn:uuid:...) or P2P ID, found by an ONVIF search")
         ->required();
+    infoCommand
+        ->add_option("--wait", info.search.waitSeconds,
+                     "Seconds to wait for replies when CAMERA is found by a search (default 2)")
+        ->check(CLI::Range(0.0, kMaxWaitSeconds));
+    infoCommand->add_option("--interface", info.search.interfaceName,
+                            "Search only from this interface's addresses");
     const CLI::Option* infoUserOption =
         infoCommand->add_option("--username", infoUsername, "User name of the camera's login");
     const CLI::Option* infoPasswordOption = infoCommand->add_option(

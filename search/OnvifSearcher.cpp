@@ -146,6 +146,9 @@ DatagramKind COnvifSearcher::HandleDatagram(std::span<const std::uint8_t> datagr
         break;
     case onvif::DiscoveryMessage::Kind::Bye:
         counts.byes.fetch_add(1);
+        if (m_byeCallback != nullptr)
+            for (const onvif::DiscoveryMatch& match : message.matches)
+                m_byeCallback(match.endpoint, from.address, m_context, slot);
         return DatagramKind::SearchReply;
     }
     counts.replies.fetch_add(1);

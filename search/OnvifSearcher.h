@@ -28,6 +28,10 @@ class COnvifSearcher : public SearcherEngine {
     static constexpr std::size_t kRejectReasons = 16; // room for onvif::DiscoveryReject's values
 
     using OnvifReplyCallback = void (*)(const OnvifCamera& camera, void* context, int slot);
+    // A Bye: the endpoint reference of the camera leaving, and the address it said so from (network
+    // byte order).
+    using OnvifByeCallback = void (*)(const std::string& endpoint, std::uint32_t source, void* context,
+                                      int slot);
 
     // Per slot: what the ONVIF reader made of what arrived.
     struct OnvifCounts {
@@ -49,6 +53,7 @@ class COnvifSearcher : public SearcherEngine {
     void StopListening();
 
     OnvifReplyCallback m_onvifCallback = nullptr; // with m_context
+    OnvifByeCallback m_byeCallback = nullptr;     // with m_context; nullptr: a Bye is only counted
     std::array<OnvifCounts, kMaxSlots> m_onvifCounts;
 
     // The Probe for slot with a fresh MessageID, remembered for the slot.

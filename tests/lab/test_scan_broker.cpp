@@ -50,11 +50,16 @@ class BrokerLab : public ::testing::Test {
         lab.Link("broker", "10.9.0.1/24", std::string(kBrokerAddress) + "/24");
     }
 
-    lab::Lab::Camsim StartCameras(bool both) {
+    // onvif: an ONVIF camera too, on the cameras' host's own address.
+    lab::Lab::Camsim StartCameras(bool both, bool onvif = false) {
         std::vector<std::string> args{"--camera", "proto=dh,ip=10.0.0.5,p2p=AGT1,password=" +
                                                       std::string(kCameraPassword)};
         if (both)
             args.insert(args.end(), {"--camera", "proto=moi,ip=10.0.0.6,p2p=AGT2"});
+        if (onvif)
+            args.insert(args.end(), {"--onvif-max-delay", "100", "--camera",
+                                     "proto=onvif,ip=10.0.0.2,name=Gate,hardware=NV-9,"
+                                     "uuid=a6e70000-0000-4000-8000-000000000003"});
         return lab.StartCamsim("cams", args);
     }
 
@@ -107,15 +112,15 @@ class BrokerLab : public ::testing::Test {
 };
 
 TEST_F(BrokerLab, AgentPublishesSiteListsRemovalAndLastWill) {
-    const auto sim = StartCameras(true);
+    const auto sim = StartCameras(true, true);
     StartBroker(1883);
     const std::vector<std::string> broker{"--broker", std::string("mqtt://") + kBrokerAddress};
     std::vector<std::string> withHomeAssistant = broker;
     withHomeAssistant.emplace_back("--homeassistant");
     const int agent = StartAgent(withHomeAssistant);
 
-    Json report = SiteUntil(broker, [](const Json& r) { return Cameras(r) == 2; });
-    ASSERT_EQ(Cameras(report), 2u) << report.dump(2) << ReadAll(agentLog);
+    Json report = SiteUntil(broker, [](const Json& r) { return Cameras(r) == 3; });
+    ASSERT_EQ(Cameras(report), 3u) << report.dump(2) << ReadAll(agentLog);
     EXPECT_EQ(report["cameras"][0]["id"], "dh:AGT1");
     EXPECT_EQ(report["cameras"][0]["seen_by"][0]["agent"], "pc1");
     EXPECT_EQ(report["cameras"][0]["seen_by"][0]["interface_address"], "10.0.0.1");
@@ -129,6 +134,11 @@ TEST_F(BrokerLab, AgentPublishesSiteListsRemovalAndLastWill) {
     EXPECT_NE(sub.output.find("tavlin/lab/pc1/cameras/dh:AGT1 {"), std::string::npos) << sub.output;
     EXPECT_NE(sub.output.find("tavlin/lab/pc1/cameras/moi:AGT2 {"), std::string::npos) << sub.output;
     EXPECT_NE(sub.output.find("\"first_seen\":\"20"), std::string::npos) << sub.output;
+    // The ONVIF camera's topic carries what discovery told of it.
+    for (const char* part :
+         {"\"protocol\":\"onvif\"", "\"endpoint\":\"urn:uuid:a6e70000-0000-4000-8000-000000000003\"",
+          "http://10.0.0.2:80/onvif/device_service", "\"hardware\":\"NV-9\"", "\"scopes\":"})
+        EXPECT_NE(sub.output.find(part), std::string::npos) << part << "\n" << sub.output;
     const auto entities = scantest::RunProgram(
         lab, {"mosquitto_sub", "-h", kBrokerAddress, "-W", "2", "-v", "-t", "homeassistant/#"});
     EXPECT_NE(entities.output.find("homeassistant/sensor/tavlin_pc1/moi_AGT2_"), std::string::npos)

@@ -179,6 +179,58 @@ TEST_F(OnvifDeviceLab, SetWithAWrongLoginChangesNothingAndEndsWithStatusOne) {
     EXPECT_EQ(bad.status, 2) << bad.output;
 }
 
+// The device service's camera also answers WS-Discovery, from the address the service is at.
+constexpr char kEndpoint[] = "urn:uuid:5f1c0e2a-0000-4000-8000-000000000007";
+const std::vector<std::string> kDiscovered{"--onvif-max-delay", "100", "--camera",
+                                           "proto=onvif,ip=10.0.0.7,name=LabOnvif,"
+                                           "uuid=5f1c0e2a-0000-4000-8000-000000000007"};
+
+// set without --protocol: discovery finds the camera (by its address or its endpoint), the change goes
+// to its device service, and discovery finds it again at the new address and HTTP port.
+TEST_F(OnvifDeviceLab, SetOnACameraFoundByDiscoveryIsConfirmedWhereItAnswersNext) {
+    const auto sim = Start(kDiscovered);
+    const auto run = RunScan(lab, {"set", "10.0.0.7", "--wait", "1", "--username", "admin", "--password-file",
+                                   PasswordFile(kPassword), "--ip", "10.0.0.72", "--port", "8081", "--dns",
+                                   "10.0.0.53", "--timeout", "10"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Has(run.output, std::string("searching for ") + kEndpoint)) << run.output;
+    EXPECT_TRUE(Has(run.output, "found at 10.0.0.72:8081")) << run.output;
+    EXPECT_TRUE(
+        Has(run.output, "confirmed: http://10.0.0.72:8081/onvif/device_service shows the new settings"))
+        << run.output;
+    EXPECT_EQ(lab.Addresses("cam", lab.PeerOf(m_pcIf)), std::vector<std::string>{"10.0.0.72/24"});
+    EXPECT_TRUE(Lines(sim, "plain-password=yes").empty());
+}
+
+TEST_F(OnvifDeviceLab, SetOnAFoundCameraThatDoesNotMoveIsNotConfirmed) {
+    std::vector<std::string> args = kDiscovered;
+    args.push_back("--ignore-sets");
+    const auto sim = Start(args);
+    const auto run = RunScan(lab, {"set", kEndpoint, "--wait", "1", "--username", "admin", "--password-file",
+                                   PasswordFile(kPassword), "--ip", "10.0.0.74", "--timeout", "3"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(Has(run.output, "SetNetworkInterfaces: done")) << run.output;
+    EXPECT_TRUE(Has(run.output, "not confirmed: no answer with the new settings within 3 s")) << run.output;
+    EXPECT_EQ(Lines(sim, "call=SetNetworkInterfaces auth=token-accepted result=ok").size(), 1u);
+
+    // A DH-only option or a login without its user name is refused before anything is sent.
+    const auto user = RunScan(lab, {"set", kEndpoint, "--wait", "1", "--user", "bob", "--ip", "10.0.0.74"});
+    EXPECT_EQ(user.status, 2) << user.output;
+    EXPECT_EQ(Lines(sim, "call=SetNetworkInterfaces").size(), 1u);
+}
+
+TEST_F(OnvifDeviceLab, InfoFindsACameraNamedByItsEndpoint) {
+    Start(kDiscovered);
+    const auto run = Info(kEndpoint, kPassword, {"--wait", "1"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Has(run.output, "camera: http://10.0.0.7:80/onvif/device_service")) << run.output;
+    EXPECT_TRUE(Has(run.output, "model: camsim ONVIF")) << run.output;
+
+    const auto missing = Info("urn:uuid:00000000-0000-4000-8000-000000000000", kPassword, {"--wait", "1"});
+    EXPECT_EQ(missing.status, 2) << missing.output;
+    EXPECT_TRUE(Has(missing.output, "no camera answered as")) << missing.output;
+}
+
 // onvif-util (Debian's onvif-tools) finds cameras by WS-Discovery only, sending to the multicast group
 // along the default route; so the pc gets one towards the camera.
 TEST_F(OnvifDeviceLab, OnvifUtilFromDebianReadsCamsimsDevice) {

@@ -1,7 +1,7 @@
 // ONVIF discovery end to end: tavlin-scan in the lab's pc against camsim's ONVIF cameras on two
 // interfaces, one of them outside the pc's subnets behind strict reverse-path filtering, whose
-// ProbeMatches (about 2 KB) reaches the pc as IP fragments; and a ProbeMatches answering a Probe that
-// was never sent.
+// ProbeMatches (about 2 KB) reaches the pc as IP fragments; a ProbeMatches answering a Probe that
+// was never sent; and every hostile kind of answer beside a sound camera.
 #include <map>
 #include <string>
 #include <thread>
@@ -149,6 +149,69 @@ TEST_F(ScanOnvifLab, AnAnswerToAProbeNeverSentIsCountedAndNotListed) {
     ASSERT_EQ(list.status, 0) << list.output;
     for (const auto& camera : nlohmann::json::parse(list.output))
         EXPECT_NE(camera["ip"], "10.9.0.5") << "an answer to no Probe of ours is no camera";
+}
+
+// Each hostile kind of answer beside a sound camera: refused and counted by its reason in explain, no
+// row for it; an XAddr on another host is kept as told while the row takes the answer's address and
+// port 80; the sound camera is listed.
+TEST(ScanOnvifHostile, EachHostileAnswerIsCountedByItsReasonAndTheSoundCameraListed) {
+    struct Case {
+        const char* kind;
+        const char* ip;
+        const char* reason; // nullptr: listed
+    };
+    const std::vector<Case> cases{
+        {"doctype", "10.6.0.11", "doctype"},          {"entities", "10.6.0.12", "doctype"},
+        {"huge", "10.6.0.13", "too_large"},           {"deep", "10.6.0.14", "too_deep"},
+        {"bad-utf8", "10.6.0.15", "bad_utf8"},        {"many-xaddrs", "10.6.0.16", "too_many_entries"},
+        {"foreign-relates", "10.6.0.17", "not_ours"}, {"foreign-xaddr", "10.6.0.18", nullptr}};
+    lab::Lab lab;
+    lab.AddHost("cams");
+    const std::string pcIf = lab.Link("cams", "10.6.0.1/24", "10.6.0.5/24");
+    std::vector<std::string> args{"--onvif-max-delay", "100", "--camera",
+                                  "proto=onvif,ip=10.6.0.5,name=Sound"};
+    for (const Case& c : cases) {
+        ASSERT_EQ(
+            lab.Run("cams", {"ip", "address", "add", std::string(c.ip) + "/24", "dev", lab.PeerOf(pcIf)}), 0);
+        args.insert(args.end(),
+                    {"--camera", std::string("proto=onvif,ip=") + c.ip + ",port=8080,hostile=" + c.kind});
+    }
+    lab.StartCamsim("cams", args);
+
+    const auto run = RunScan(lab, {"explain", "--json", "--wait", "1.5", "--protocol", "onvif"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto report = nlohmann::json::parse(run.output.substr(run.output.find('{')));
+    std::map<std::string, std::uint64_t> malformed;
+    for (const auto& slot : report["slots"])
+        if (slot["protocol"] == "ONVIF")
+            for (const auto& [reason, count] : slot["malformed"].items())
+                if (count.is_number_unsigned())
+                    malformed[reason] += count.get<std::uint64_t>();
+    for (const Case& c : cases) {
+        if (c.reason == nullptr)
+            continue;
+        std::uint64_t expected = 0;
+        for (const Case& d : cases)
+            expected += d.reason != nullptr && std::string(d.reason) == c.reason ? 1 : 0;
+        // Two Probes a search: each camera answers both.
+        EXPECT_GE(malformed[c.reason], expected) << c.kind << "\n" << run.output;
+    }
+
+    const auto list = RunScan(lab, {"list", "--json", "--wait", "1.5", "--protocol", "onvif"});
+    ASSERT_EQ(list.status, 0) << list.output;
+    std::map<std::string, nlohmann::json> rows;
+    for (const auto& camera : nlohmann::json::parse(list.output))
+        rows[camera["ip"].get<std::string>()] = camera;
+    EXPECT_EQ(rows.count("10.6.0.5"), 1u) << list.output;
+    for (const Case& c : cases) {
+        if (c.reason != nullptr) {
+            EXPECT_EQ(rows.count(c.ip), 0u) << c.kind << "\n" << list.output;
+            continue;
+        }
+        ASSERT_EQ(rows.count(c.ip), 1u) << c.kind << "\n" << list.output;
+        EXPECT_EQ(rows[c.ip]["port"], 80) << list.output;
+        EXPECT_NE(rows[c.ip]["xaddrs"].dump().find("203.0.113.7"), std::string::npos) << list.output;
+    }
 }
 
 TEST_F(ScanOnvifLab, MatchOnAnOnvifCameraOutsideIsRefused) {

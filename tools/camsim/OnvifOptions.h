@@ -18,6 +18,7 @@ struct OnvifOptions {
     long clockOffsetSeconds = 0;     // the camera's clock runs this far from the host's
     bool digestOnly = false;         // HTTP Digest only; a UsernameToken counts for nothing
     bool rebootNeeded = false;       // a new address takes effect only at SystemReboot
+    bool ignoreSets = false;         // Set calls answered as done, nothing changed (--ignore-sets)
     std::vector<std::string> refuse; // calls answered with ActionNotSupported
 };
 

@@ -209,7 +209,13 @@ OnvifService::OnvifService(OnvifOptions options, const std::string& moveHost, co
     m_state.gateway = m_options.gateway;
     m_state.dns = m_options.dns;
     m_state.port = m_options.port;
+    m_place = {m_state.address, m_state.port};
     Listen();
+}
+
+OnvifService::Place OnvifService::Current() const {
+    const std::lock_guard lock(m_placeLock);
+    return m_place;
 }
 
 OnvifService::~OnvifService() {
@@ -446,6 +452,10 @@ OnvifService::Reply OnvifService::Handle(const Request& request) {
                                      Tt("Name", "camsim") + "</tds:HostnameInformation>"));
 
     auto invalid = [&](const char* what) { return logged(Fault(400, "Sender", "InvalidArgVal", what)); };
+    // A camera that takes no change: every Set call is answered as done and nothing changes.
+    if (m_options.ignoreSets && action.starts_with("Set"))
+        return logged(
+            Ok(action, action == "SetNetworkInterfaces" ? Tag("tds", "RebootNeeded", "false") : ""));
     if (action == "SetDNS") {
         const std::string dns = Text(Find(Find(call, "DNSManual"), "IPv4Address"));
         if (!IsAddress(dns))
@@ -512,6 +522,10 @@ void OnvifService::ApplyPending() {
                          "/" + std::to_string(next.prefixLength) + (error.empty() ? "" : " error=" + error));
     }
     m_state = next;
+    {
+        const std::lock_guard lock(m_placeLock);
+        m_place = {m_state.address, m_state.port};
+    }
     if (relisten)
         Listen();
 }

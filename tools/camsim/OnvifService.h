@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,6 +47,15 @@ class OnvifService {
     };
     Reply Handle(const Request& request);
 
+    // Where the service answers now: its address and HTTP port, as the camera's discovery side
+    // announces them. Safe to call from another thread.
+    struct Place {
+        std::string address;
+        std::uint16_t port = 80;
+        bool operator==(const Place&) const = default;
+    };
+    Place Current() const;
+
   private:
     struct State {
         std::string address;
@@ -67,7 +77,9 @@ class OnvifService {
     State m_state;
     std::optional<State> m_pending;  // applied after the current answer went out
     std::optional<State> m_atReboot; // applied at SystemReboot
-    std::string m_nonce;             // the HTTP Digest nonce of this run
+    mutable std::mutex m_placeLock;
+    Place m_place;       // m_state's address and port, for other threads
+    std::string m_nonce; // the HTTP Digest nonce of this run
     int m_listener = -1;
     std::thread m_thread;
 };

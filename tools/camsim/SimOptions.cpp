@@ -293,8 +293,9 @@ ONVIF device service (HTTP, one connection at a time):
                        at SystemReboot
   --onvif-refuse CALL  answer CALL (e.g. GetDNS) with ActionNotSupported; repeat for more
   Set calls change its state; a new address or HTTP port is taken after the answer went out
-  (--move-host moves the address on that interface too). Log lines: <UTC time> onvif from=<ip>:<port>
-  call=<name> auth=<none|token-...|digest...> result=<ok|fault> plain-password=<yes|no>
+  (--move-host moves the address on that interface too), and a proto=onvif camera at the service's
+  address moves with it. With --ignore-sets, Set calls are answered as done and change nothing.
+  Log lines: <UTC time> onvif from=<ip>:<port> call=<name> auth=<none|token-...|digest...> result=<ok|fault> plain-password=<yes|no>
 
 Run:
   --log FILE           one line per received datagram, flushed at once:

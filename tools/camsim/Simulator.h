@@ -15,6 +15,7 @@
 #include "tools/camsim/HostMover.h"
 #include "tools/camsim/NetworkChange.h"
 #include "tools/camsim/OnvifResponder.h"
+#include "tools/camsim/OnvifService.h"
 #include "tools/camsim/SimOptions.h"
 #include "tools/camsim/SimSocket.h"
 
@@ -30,6 +31,11 @@ class Simulator {
     // Answers until stop is set or the run time is over; writes the ready file first. Returns the
     // exit status.
     int Run(const std::atomic<bool>& stop);
+
+    // The ONVIF camera at the device service's address follows the service: when a Set call moves the
+    // service to another address or HTTP port, the camera answers Probes from there and names it in
+    // its XAddr. service outlives the run.
+    void Follow(const OnvifService& service);
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -79,6 +85,7 @@ class Simulator {
     void SendDue(Clock::time_point now);
     void WriteReadyFile() const;
     void PrintSummary() const;
+    void FollowService();
 
     SimOptions m_options;
     std::vector<SimCamera>& m_cameras;
@@ -87,6 +94,8 @@ class Simulator {
     SimSocket m_dh;
     SimSocket m_moi;
     std::optional<OnvifResponder> m_onvif; // when a camera speaks ONVIF
+    const OnvifService* m_service = nullptr;
+    OnvifService::Place m_servicePlace; // where m_service was last seen
     std::priority_queue<Answer, std::vector<Answer>, std::greater<>> m_answers;
     std::uint64_t m_nextOrder = 0;
     std::mt19937 m_random;

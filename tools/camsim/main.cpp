@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
     InstallStopHandlers();
     try {
         std::optional<camsim::OnvifOptions> onvif = options.onvif;
+        if (onvif)
+            onvif->ignoreSets = options.ignoreSets;
         const std::string moveHost = options.moveHost;
         const std::string logFile = options.logFile;
         camsim::Simulator simulator(std::move(options));
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
         if (onvif) {
             service.emplace(std::move(*onvif), moveHost, logFile);
             service->Start(g_stop);
+            simulator.Follow(*service);
         }
         const int status = simulator.Run(g_stop);
         g_stop.store(true);
