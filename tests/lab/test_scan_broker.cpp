@@ -26,6 +26,20 @@
 
 namespace {
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TAVLIN_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TAVLIN_TEST_SANITIZED 1
+#endif
+#ifdef TAVLIN_TEST_SANITIZED
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
@@ -386,7 +400,9 @@ TEST_F(BrokerLab, HostileBrokerContentIsBoundedAndCounted) {
     constexpr std::size_t kFlood = 100000;
     constexpr std::size_t kMalformed = 10;
     constexpr std::size_t kOversized = 3;
-    constexpr long kMostKilobytes = 256L * 1024; // the site process's peak resident memory
+    // The site process's peak resident memory. A sanitizer tree's runtime keeps shadow memory and a
+    // quarantine of freed blocks that dwarf it, so there the bound is only printed.
+    constexpr long kMostKilobytes = 256L * 1024;
     // mosquitto drops what one subscriber's queue cannot hold (1,000 messages by default), retained
     // messages too: a broker for a large site is told to queue without limit.
     StartBroker(1883, "allow_anonymous true\nmax_queued_messages 0\n");
@@ -441,7 +457,9 @@ TEST_F(BrokerLab, HostileBrokerContentIsBoundedAndCounted) {
         rusage usage{};
         ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
         std::printf("site over %zu retained cameras: peak %ld MB\n", kFlood, usage.ru_maxrss / 1024);
-        EXPECT_LT(usage.ru_maxrss, kMostKilobytes);
+        if (!kSanitizedBuild) {
+            EXPECT_LT(usage.ru_maxrss, kMostKilobytes);
+        }
     }
     // The text says what it skipped.
     const auto text = scantest::RunScan(
