@@ -5,6 +5,7 @@
 
 #include "onvif/SoapXml.h"
 #include "onvif/UsernameToken.h"
+#include "onvif/XmlDocument.h"
 
 namespace onvif {
 namespace {

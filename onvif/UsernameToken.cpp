@@ -9,6 +9,8 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "onvif/XmlDocument.h"
+
 namespace onvif {
 namespace {
 
@@ -71,33 +73,6 @@ std::string SecurityHeader(const UsernameToken& token) {
            "oasis-200401-wss-soap-message-security-1.0#Base64Binary\">" +
            token.nonceBase64 + "</wsse:Nonce><wsu:Created>" + token.created +
            "</wsu:Created></wsse:UsernameToken></wsse:Security>";
-}
-
-std::string XmlEscape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 } // namespace onvif

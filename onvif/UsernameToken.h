@@ -35,7 +35,4 @@ UsernameToken MakeUsernameToken(std::string_view username, std::string_view pass
 // The wsse:Security header element that carries the token, its texts escaped for XML.
 std::string SecurityHeader(const UsernameToken& token);
 
-// Text escaped for XML element content and attribute values.
-std::string XmlEscape(std::string_view text);
-
 } // namespace onvif

@@ -47,27 +47,6 @@ void FillRandom(std::span<std::uint8_t> out) {
     }
 }
 
-// Our own text placed in XML content: the three characters with meaning there escaped.
-std::string EscapeXml(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 using Reject = std::optional<DiscoveryReject>;
 
 // A whitespace-separated list, each entry at most kMaxFieldBytes, at most maxEntries of them.
@@ -217,7 +196,7 @@ std::string BuildProbe(std::string_view messageId) {
         "<s:Header>"
         "<a:Action s:mustUnderstand=\"1\">http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe</a:Action>"
         "<a:MessageID>";
-    out += EscapeXml(messageId);
+    out += XmlEscape(messageId);
     out += "</a:MessageID>"
            "<a:ReplyTo><a:Address>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous</a:Address>"
            "</a:ReplyTo>"

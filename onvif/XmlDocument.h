@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <variant>
 
 #include "onvif/XmlElement.h"
@@ -46,5 +48,8 @@ class XmlDocument {
 
 // The reason's short name: "not_xml", "doctype", "too_large", "too_deep", "bad_utf8".
 const char* XmlErrorName(XmlError error);
+
+// Text escaped for XML element content and attribute values (our own texts placed in a message).
+std::string XmlEscape(std::string_view text);
 
 } // namespace onvif
