@@ -234,12 +234,15 @@ void ConfineOrEnd() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Ends with the thread that started it; a parent gone before this line is caught by the check.
+    // The launcher is a service's main process: it outlives whatever thread started it (a service
+    // manager, a shell) and ends with its program instead.
+    if (argc >= 2 && std::string_view(argv[1]) == "--launch")
+        return recvhelper::RunLauncher(argc, argv, &Serve);
+    // A one-request helper ends with the thread that started it; a parent gone before this line is
+    // caught by the check.
     const pid_t parent = getppid();
     if (prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || getppid() != parent)
         return kCannotConfine;
-    if (argc >= 2 && std::string_view(argv[1]) == "--launch")
-        return recvhelper::RunLauncher(argc, argv, &Serve);
 
     int answerFd = -1;
     const std::string_view fdText = argc == 2 ? std::string_view(argv[1]) : std::string_view();

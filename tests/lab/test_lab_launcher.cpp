@@ -20,6 +20,7 @@
 #include "tests/lab/HelperCopy.h"
 #include "tests/lab/ScanRun.h"
 #include "tools/lab/Lab.h"
+#include "tools/lab/Process.h"
 #include "tools/lab/ScratchFile.h"
 
 namespace {
@@ -267,6 +268,27 @@ TEST(LauncherBound, FurtherHelpersAreRefusedUntilTheRunningOnesEnd) {
             rounds.push_back(line);
     const std::string round = "served " + std::to_string(recvhelper::kMaxLauncherHelpers) + " refused 4";
     EXPECT_EQ(rounds, std::vector<std::string>({round, round})) << run.output;
+}
+
+// The launcher is a service's main process: started from a thread that ends once it runs (as a
+// service manager's or a test harness's may), it carries on and ends with its program's status.
+TEST(LauncherLifetime, OutlivesTheThreadThatStartedIt) {
+    lab::Lab lab;
+    const std::string started = lab.Dir() + "/program-started";
+    const std::string output = lab.Dir() + "/launcher.out";
+    int launcher = -1;
+    std::thread starter([&] {
+        launcher = lab::Process::Spawn(
+            {TAVLIN_RECV_HELPER_PATH, "--launch", "--", "sh", "-c", "touch " + started + "; sleep 1; exit 3"},
+            output);
+        // The program runs only once the launcher is past its own start; this thread ends after that.
+        lab::Lab::WaitForFile(started, kEndWithin);
+    });
+    starter.join();
+    ASSERT_GT(launcher, 0);
+    const auto status = lab::Process::Wait(launcher, kEndWithin);
+    ASSERT_TRUE(status.has_value()) << ReadAll(output);
+    EXPECT_EQ(*status, 3) << ReadAll(output);
 }
 
 // The launcher's command line, and what it passes on of its program's end.
