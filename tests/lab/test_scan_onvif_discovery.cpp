@@ -2,6 +2,7 @@
 // interfaces, one of them outside the pc's subnets behind strict reverse-path filtering, whose
 // ProbeMatches (about 2 KB) reaches the pc as IP fragments; a ProbeMatches answering a Probe that
 // was never sent; and every hostile kind of answer beside a sound camera.
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -212,6 +213,44 @@ TEST(ScanOnvifHostile, EachHostileAnswerIsCountedByItsReasonAndTheSoundCameraLis
         EXPECT_EQ(rows[c.ip]["port"], 80) << list.output;
         EXPECT_NE(rows[c.ip]["xaddrs"].dump().find("203.0.113.7"), std::string::npos) << list.output;
     }
+}
+
+// A camera whose XAddr names another host, that host in reach: listing it, reading it and changing it
+// (found by its endpoint) call the answer's own address and send nothing to the named host.
+TEST(ScanOnvifHostile, NothingIsSentToTheHostAnXAddrNames) {
+    const std::string endpoint = "urn:uuid:5f1c0e2a-0000-4000-8000-000000000018";
+    lab::Lab lab;
+    lab.AddHost("cams");
+    const std::string pcIf = lab.Link("cams", "10.6.0.1/24", "10.6.0.18/24");
+    ASSERT_EQ(lab.Run("", {"ip", "route", "add", "203.0.113.0/24", "dev", pcIf}), 0);
+    const std::string rules = lab.Dir() + "/watch.nft";
+    std::ofstream(rules) << "table ip tavlin_watch {\n"
+                            "  chain out {\n"
+                            "    type filter hook output priority filter; policy accept;\n"
+                            "    ip daddr 203.0.113.7 counter\n"
+                            "  }\n"
+                            "}\n";
+    ASSERT_EQ(lab.Run("", {"nft", "-f", rules}), 0);
+    lab.StartCamsim("cams", {"--onvif-max-delay", "100", "--camera",
+                             "proto=onvif,ip=10.6.0.18,port=8080,hostile=foreign-xaddr,uuid=" +
+                                 endpoint.substr(endpoint.rfind(':') + 1)});
+
+    const auto list = RunScan(lab, {"list", "--json", "--wait", "1", "--protocol", "onvif"});
+    ASSERT_EQ(list.status, 0) << list.output;
+    EXPECT_NE(list.output.find("\"10.6.0.18\""), std::string::npos) << list.output;
+    const std::string password = lab.Dir() + "/password";
+    std::ofstream(password) << "pw\n";
+    const auto info =
+        RunScan(lab, {"info", endpoint, "--wait", "1", "--username", "admin", "--password-file", password});
+    EXPECT_NE(info.output.find("10.6.0.18:80"), std::string::npos) << info.output;
+    const auto set = RunScan(lab, {"set", endpoint, "--wait", "1", "--username", "admin", "--password-file",
+                                   password, "--ip", "10.6.0.19", "--timeout", "2"});
+    EXPECT_NE(set.status, 0) << set.output;
+
+    const auto counted = scantest::RunProgram(lab, {"nft", "list", "table", "ip", "tavlin_watch"});
+    ASSERT_EQ(counted.status, 0) << counted.output;
+    EXPECT_NE(counted.output.find("counter packets 0 bytes 0"), std::string::npos)
+        << counted.output << info.output << set.output;
 }
 
 TEST_F(ScanOnvifLab, MatchOnAnOnvifCameraOutsideIsRefused) {
