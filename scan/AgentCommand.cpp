@@ -207,6 +207,9 @@ int RunAgent(const AgentOptions& options, std::istream& in, std::ostream& err) {
             break;
         const auto start = std::chrono::steady_clock::now();
         discovery.Search(wait);
+        // A search cut short by a stop saw only part of the cameras: none of them is withdrawn for it.
+        if (StopAsked())
+            break;
         std::map<std::string, Json> seen;
         for (const FoundCamera& camera : discovery.Cameras())
             seen.emplace(CameraIdentity(camera), CameraJson(camera));

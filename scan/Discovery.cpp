@@ -8,6 +8,7 @@
 
 #include "platform/net/InetAddr.h"
 #include "recvhelper/PacketSockets.h"
+#include "scan/StopSignal.h"
 #include "search/DhCodec.h"
 #include "search/MoiCodec.h"
 
@@ -86,7 +87,8 @@ void Discovery::Search(std::chrono::milliseconds wait) {
     }
     m_bursts.StartSearch({m_dh.get(), m_moi.get(), m_onvif.get()});
     m_bursts.Wait();
-    std::this_thread::sleep_for(wait);
+    // A command that runs until interrupted ends within moments, not after a long search wait.
+    SleepUnlessStopped(wait);
 }
 
 void Discovery::Send(const CameraItem& changed) {

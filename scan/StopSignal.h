@@ -1,10 +1,14 @@
 #pragma once
 
+#include <chrono>
+
 namespace scan {
 
 // SIGINT and SIGTERM from now on ask the commands that run until interrupted to stop.
 void CatchStopSignals();
 // Whether one of them arrived.
 bool StopAsked();
+// Sleeps for wait, or until a stop is asked; whether one was.
+bool SleepUnlessStopped(std::chrono::milliseconds wait);
 
 } // namespace scan

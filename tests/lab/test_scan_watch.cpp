@@ -42,6 +42,18 @@ TEST(ScanWatchLab, PrintsAppearedChangedAndDisappeared) {
         << "each camera appeared once";
 }
 
+// SIGTERM in the middle of a long search ends the watch within moments, cleanly, not after the wait.
+TEST(ScanWatchLab, ALongIntervalEndsOnSigtermWithoutWaitingItOut) {
+    lab::Lab lab;
+    lab.AddHost("cams");
+    lab.Link("cams", "10.0.0.1/24", "10.0.0.2/24");
+    const std::string output = lab.Dir() + "/watch.out";
+    const int watch = lab.Spawn("", {TAVLIN_SCAN_PATH, "--watch", "120"}, output);
+    std::this_thread::sleep_for(1s);
+    // Stop sends SIGTERM and gives 2 s before SIGKILL: a watch still waiting would be killed.
+    EXPECT_EQ(lab.Stop(watch), 0) << "the watch had to be killed";
+}
+
 // An ONVIF camera that starts after the watch (its Hello) appears once; stopped (its Bye), it
 // disappears at the end of the search it said Bye in, although it answered that search's Probe.
 TEST(ScanWatchLab, AnOnvifCameraThatSaysHelloAppearsAndOneThatSaysByeDisappears) {
