@@ -7,6 +7,9 @@
 #include "onvif/DeviceClient.h"
 
 DeviceInfoFetch::~DeviceInfoFetch() {
+    // Every read is told first, so they end side by side rather than one after the other.
+    for (Worker& worker : m_workers)
+        worker.thread.request_stop();
     for (Worker& worker : m_workers)
         if (worker.thread.joinable())
             worker.thread.join();
@@ -23,9 +26,10 @@ void DeviceInfoFetch::Start(Source source, onvif::DeviceUrl url, Poster post, De
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
         std::jthread thread([source = std::move(source), url = std::move(url), post = std::move(post),
-                             deliver = std::move(deliver), done] {
-            std::optional<onvif::DeviceInformation> info = source(url);
-            post([deliver, info = std::move(info)] { deliver(info); });
+                             deliver = std::move(deliver), done](std::stop_token stop) {
+            std::optional<onvif::DeviceInformation> info = source(url, stop);
+            if (!stop.stop_requested())
+                post([deliver, info = std::move(info)] { deliver(info); });
             done->store(true);
         });
         m_workers.push_back({std::move(thread), std::move(done)});
@@ -34,7 +38,10 @@ void DeviceInfoFetch::Start(Source source, onvif::DeviceUrl url, Poster post, De
     }
 }
 
-std::optional<onvif::DeviceInformation> DeviceInfoFetch::ReadWithoutLogin(const onvif::DeviceUrl& url) {
-    onvif::DeviceClient client(url.address, url, std::nullopt);
+std::optional<onvif::DeviceInformation> DeviceInfoFetch::ReadWithoutLogin(const onvif::DeviceUrl& url,
+                                                                          std::stop_token stop) {
+    onvif::HttpLimits limits;
+    limits.stop = std::move(stop);
+    onvif::DeviceClient client(url.address, url, std::nullopt, limits);
     return client.GetDeviceInformation().value;
 }

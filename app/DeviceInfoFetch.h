@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -14,12 +15,14 @@
 // (an HTTP call may take the client's whole time-out), and its result goes to the UI thread through
 // the poster. The window keeps answering meanwhile.
 //
-// Threads: Start and destruction run on the owner's (UI) thread. Destruction waits for reads still
-// running, so nothing posts through an owner that is gone.
+// Threads: Start and destruction run on the owner's (UI) thread. Destruction asks reads still
+// running to stop and waits for them, so nothing posts through an owner that is gone.
 class DeviceInfoFetch {
   public:
     // What a read does: the device information, or nullopt when the camera does not tell it.
-    using Source = std::function<std::optional<onvif::DeviceInformation>(const onvif::DeviceUrl&)>;
+    // A read ends soon once stop asks it to (the window is closing); what it returns then is dropped.
+    using Source =
+        std::function<std::optional<onvif::DeviceInformation>(const onvif::DeviceUrl&, std::stop_token stop)>;
     using Poster = std::function<void(std::function<void()>)>;
     using Deliver = std::function<void(const std::optional<onvif::DeviceInformation>&)>;
 
@@ -34,7 +37,8 @@ class DeviceInfoFetch {
 
     // The read a window does by default: GetDeviceInformation without credentials, with the client's
     // time-outs.
-    static std::optional<onvif::DeviceInformation> ReadWithoutLogin(const onvif::DeviceUrl& url);
+    static std::optional<onvif::DeviceInformation> ReadWithoutLogin(const onvif::DeviceUrl& url,
+                                                                    std::stop_token stop);
 
   private:
     struct Worker {

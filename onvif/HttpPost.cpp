@@ -9,6 +9,8 @@ namespace {
 
 constexpr long kUnauthorized = 401;
 
+constexpr char kCancelled[] = "cancelled";
+
 struct Sink {
     std::string body;
     std::size_t limit = 0;
@@ -27,6 +29,11 @@ extern "C" std::size_t WriteBody(char* data, std::size_t size, std::size_t count
 }
 
 // libcurl's global set-up once per process, before any handle (it is not thread-safe itself).
+// libcurl calls this about once a second while a transfer waits, and more often while data moves.
+extern "C" int CheckStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
 void GlobalInit() {
     static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)done;
@@ -74,6 +81,15 @@ HttpResult HttpPost(const DeviceUrl& url, const std::string& body, const std::st
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+    if (limits.stop.stop_possible()) {
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, CheckStop);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &limits.stop);
+    }
+    if (limits.stop.stop_requested()) {
+        result.error = kCancelled;
+        return result;
+    }
     CURLcode code = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
     // The login goes only to a camera that asks for it. Offered up front, libcurl would first send
@@ -89,6 +105,10 @@ HttpResult HttpPost(const DeviceUrl& url, const std::string& body, const std::st
     }
     if (sink.overflow || code == CURLE_FILESIZE_EXCEEDED) {
         result.error = "answer larger than " + std::to_string(limits.maxResponseBytes / 1024) + " KiB";
+        return result;
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.error = kCancelled;
         return result;
     }
     if (code != CURLE_OK) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "onvif/DeviceUrl.h"
@@ -20,6 +21,9 @@ struct HttpLimits {
     std::chrono::milliseconds connectTimeout{3000};
     std::chrono::milliseconds totalTimeout{8000};
     std::size_t maxResponseBytes = std::size_t{64} * 1024; // what the XML layer reads at most
+    // A stop asked through it ends a transfer within about a second, as "cancelled": a window that
+    // closes does not wait for a camera that is slow to answer.
+    std::stop_token stop;
 };
 
 struct HttpResult {

@@ -1,9 +1,10 @@
 // The ONVIF client's HTTP limits against a server that misbehaves on purpose, inside a lab pc's own
 // loopback: an answer past the size limit is cut off, a redirect is not followed, a server that never
-// answers ends in the time-out, a Basic challenge gets no login.
+// answers ends in the time-out or when a stop is asked, a Basic challenge gets no login.
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -120,6 +121,25 @@ TEST(OnvifHttpLab, MisbehavingServersAreCutOffAndNotFollowed) {
         const auto result = onvif::HttpPost(Local(8004), "<x/>", "", std::nullopt, limits);
         EXPECT_FALSE(result.transferred);
         EXPECT_EQ(result.error, "Timeout was reached");
+    }
+    {
+        // A stop asked while the server keeps silent ends the transfer before its time-out.
+        OneAnswerServer silent(8006, "");
+        std::stop_source stop;
+        onvif::HttpLimits limits;
+        limits.totalTimeout = 20s;
+        limits.stop = stop.get_token();
+        std::jthread asker([&stop] {
+            std::this_thread::sleep_for(300ms);
+            stop.request_stop();
+        });
+        const auto result = onvif::HttpPost(Local(8006), "<x/>", "", std::nullopt, limits);
+        EXPECT_FALSE(result.transferred);
+        EXPECT_EQ(result.error, "cancelled");
+        EXPECT_EQ(silent.Connections(), 1);
+        // Asked before it starts, nothing is sent.
+        EXPECT_EQ(onvif::HttpPost(Local(8006), "<x/>", "", std::nullopt, limits).error, "cancelled");
+        EXPECT_EQ(silent.Connections(), 1);
     }
     {
         // A 401 with a Basic challenge: the login is not sent at all.

@@ -362,14 +362,15 @@ TEST_F(WindowCommands, OnvifBasicInformationFromTheDeviceOrDiscovery) {
         std::atomic<bool> seen{false}; // the dialog's first lines were read: the camera may answer
         std::string url;
         std::thread::id readOn;
-        const auto previous = CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl& u) {
-            while (!seen.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            url = u.Text();
-            readOn = std::this_thread::get_id();
-            ++calls;
-            return c.answer;
-        });
+        const auto previous =
+            CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl& u, std::stop_token) {
+                while (!seen.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                url = u.Text();
+                readOn = std::this_thread::get_id();
+                ++calls;
+                return c.answer;
+            });
         std::string firstSys, firstApp;
         ui::SetModalHook([&](ui::Dialog& d) {
             firstSys = d.GetDlgItemText(res::kIdcSysVersion);
@@ -406,7 +407,7 @@ TEST_F(WindowCommands, OnvifBasicInformationClosedBeforeTheAnswer) {
     testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
     std::atomic<bool> closed{false};
     std::atomic<bool> answered{false};
-    const auto previous = CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl&) {
+    const auto previous = CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl&, std::stop_token) {
         while (!closed.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         answered = true;
@@ -421,6 +422,31 @@ TEST_F(WindowCommands, OnvifBasicInformationClosedBeforeTheAnswer) {
     EXPECT_EQ(OpenedIds(), (std::vector<int>{130}));
     EXPECT_EQ(opened[0].Text(res::kIdcSysVersion), "");
     dlg.reset(); // waits for the read's thread
+}
+
+// The window closed while a camera is slow to answer: the read is asked to stop, and the window goes
+// without waiting for the camera and without the late answer.
+TEST_F(WindowCommands, ClosingTheWindowStopsAReadStillWaiting) {
+    auto dlg = Open();
+    OnvifCamera camera{Camera("10.9.9.32", "Shed"), std::make_shared<OnvifFacts>()};
+    CTavlinDlg::OnOnvifSearchReply(camera, dlg.get(), 0);
+    testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
+    std::atomic<bool> reading{false};
+    std::atomic<bool> stopped{false};
+    const auto previous = CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl&, std::stop_token stop) {
+        reading = true;
+        // A camera that never answers, as long as a client's time-out and more.
+        for (int i = 0; i < 2000 && !stop.stop_requested(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopped = stop.stop_requested();
+        return std::optional(onvif::DeviceInformation{"Late", "Late", "9.9", "", ""});
+    });
+    Select(*dlg, {0});
+    Menu(*dlg, kBasicInfo);
+    ASSERT_TRUE(testenv::WaitUntil([&] { return reading.load(); }));
+    dlg.reset();
+    CTavlinDlg::SetDeviceInfoSource(previous);
+    EXPECT_TRUE(stopped.load()) << "the read was left to run out its time";
 }
 
 TEST_F(WindowCommands, WithoutSelectionNoDialogOpens) {
