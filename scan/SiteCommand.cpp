@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -31,16 +32,24 @@ constexpr int kSubscribeQos = 0;
 constexpr auto kWatchStep = 200ms;
 
 // Until SIGINT or SIGTERM: subscribes again on every new connection (the broker forgets a clean
-// session's subscriptions, and sends the retained state again, which changes nothing already told),
-// says an outage once, and prints the view's events as they come.
-void Watch(MqttClient& client, const std::string& pattern, const std::string& broker, SiteView& view,
-           std::mutex& viewLock, std::ostream& out, std::ostream& err) {
+// session's subscriptions, and sends the retained state again, which changes nothing already told;
+// what was cleared meanwhile does not come again and, after settle, is told as gone), says an outage
+// once, and prints the view's events as they come.
+void Watch(MqttClient& client, const std::string& pattern, const std::string& broker,
+           std::chrono::milliseconds settle, SiteView& view, std::mutex& viewLock, std::ostream& out,
+           std::ostream& err) {
     unsigned subscribed = client.Connections();
     bool outageSaid = false;
+    std::optional<std::chrono::steady_clock::time_point> resyncEnd;
     while (!StopAsked()) {
         if (client.Connected() && client.Connections() != subscribed) {
             subscribed = client.Connections();
+            {
+                const std::lock_guard lock(viewLock);
+                view.BeginResync();
+            }
             client.Subscribe(pattern, kSubscribeQos);
+            resyncEnd = std::chrono::steady_clock::now() + settle;
             err << "tavlin-scan: site: broker " << broker << " reached again\n";
             outageSaid = false;
         } else if (!client.Connected() && !outageSaid) {
@@ -51,6 +60,13 @@ void Watch(MqttClient& client, const std::string& pattern, const std::string& br
         std::vector<nlohmann::ordered_json> events;
         {
             const std::lock_guard lock(viewLock);
+            if (resyncEnd && std::chrono::steady_clock::now() >= *resyncEnd) {
+                // Cut off again meanwhile, the retained state did not all come: the next connection
+                // begins anew.
+                if (client.Connected() && client.Connections() == subscribed)
+                    view.EndResync();
+                resyncEnd.reset();
+            }
             events = view.Events();
         }
         for (const auto& event : events)
@@ -99,7 +115,9 @@ int RunSite(const SiteOptions& options, std::istream& in, std::ostream& out, std
     if (options.watch) {
         CatchStopSignals();
         client.Subscribe(pattern, kSubscribeQos);
-        Watch(client, pattern, BrokerText(broker), view, viewLock, out, err);
+        Watch(client, pattern, BrokerText(broker),
+              std::chrono::milliseconds(static_cast<long long>(options.waitSeconds * 1000)), view, viewLock,
+              out, err);
         client.Disconnect();
         return kExitOk;
     }

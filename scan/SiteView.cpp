@@ -120,6 +120,7 @@ void SiteView::TouchCamera(const std::string& id, bool existed) {
 }
 
 void SiteView::TakeCamera(const std::string& agent, const std::string& id, std::string_view payload) {
+    m_unconfirmedCameras.erase({id, agent});
     const auto known = m_cameras.find(id);
     const bool held = known != m_cameras.end() && known->second.count(agent) != 0;
     if (payload.empty()) {
@@ -168,6 +169,7 @@ void SiteView::TakeCamera(const std::string& agent, const std::string& id, std::
 }
 
 void SiteView::TakeStatus(const std::string& name, std::string_view payload, std::string_view now) {
+    m_unconfirmedAgents.erase(name);
     const auto known = m_agents.find(name);
     if (payload.empty()) {
         if (known != m_agents.end()) {
@@ -481,6 +483,25 @@ std::vector<nlohmann::ordered_json> SiteView::Events() {
         m_skippedTold = m_skipped;
     }
     return events;
+}
+
+void SiteView::BeginResync() {
+    m_unconfirmedCameras.clear();
+    for (const auto& [id, sightings] : m_cameras)
+        for (const auto& [agent, sighting] : sightings)
+            m_unconfirmedCameras.emplace(id, agent);
+    m_unconfirmedAgents.clear();
+    for (const auto& [name, agent] : m_agents)
+        m_unconfirmedAgents.insert(name);
+}
+
+void SiteView::EndResync() {
+    const auto cameras = std::exchange(m_unconfirmedCameras, {});
+    for (const auto& [id, agent] : cameras)
+        TakeCamera(agent, id, {});
+    const auto agents = std::exchange(m_unconfirmedAgents, {});
+    for (const std::string& name : agents)
+        TakeStatus(name, {}, {});
 }
 
 } // namespace scan

@@ -4,8 +4,10 @@
 #include <iosfwd>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -49,6 +51,13 @@ class SiteView {
     // Report; {"event":"skipped","skipped":{...}} when the skipped counts grew. An agent's heartbeat
     // (a new last search and nothing else) is no change.
     std::vector<nlohmann::ordered_json> Events();
+
+    // A watcher that subscribes again hears the retained state anew, but not what was cleared while
+    // it was away. BeginResync (before subscribing again) notes every camera message and agent held;
+    // EndResync (once the retained state has had time to arrive) removes those that did not come
+    // again, as if cleared: a watcher is told they disappeared.
+    void BeginResync();
+    void EndResync();
 
   private:
     struct Sighting {
@@ -101,6 +110,9 @@ class SiteView {
     std::map<std::string, CameraTouch> m_touchedCameras;
     std::map<std::string, std::optional<Agent>> m_touchedAgents;
     Skipped m_skippedTold;
+    // Held when BeginResync was called and not heard of since: (camera id, agent) and agent names.
+    std::set<std::pair<std::string, std::string>> m_unconfirmedCameras;
+    std::set<std::string> m_unconfirmedAgents;
 };
 
 } // namespace scan

@@ -254,6 +254,48 @@ TEST_F(BrokerLab, SiteWatchPrintsALinePerChange) {
             << line;
 }
 
+// A camera cleared on the broker while site --watch was cut off from it does not come again with the
+// retained state: once the watch is connected again, it is told as disappeared.
+TEST_F(BrokerLab, SiteWatchTellsWhatWasClearedWhileItWasAway) {
+    StartCameras(true);
+    StartBroker(1883);
+    const std::string output = lab.Dir() + "/watch.out";
+    const int watch =
+        lab.Spawn("",
+                  {TAVLIN_SCAN_PATH, "site", "--broker", std::string("mqtt://") + kBrokerAddress, "--site",
+                   "lab", "--watch", "--wait", "1"},
+                  output);
+    const int agent = StartAgent({"--broker", std::string("mqtt://") + kBrokerAddress});
+    ASSERT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"appeared\"", 3, 15s).size(), 3u) << ReadAll(output);
+    EXPECT_EQ(lab.Stop(agent), 0);
+    ASSERT_TRUE(lab::Lab::WaitForLine(output, "\"event\":\"offline\"", 15s).has_value()) << ReadAll(output);
+
+    // The watch's connection cut, and its next ones refused until the camera is cleared.
+    const std::string block = lab.Dir() + "/block.nft";
+    lab::ScratchFile::Write(block, std::string("table ip tavlin_block {\n"
+                                               "  chain out {\n"
+                                               "    type filter hook output priority filter;\n"
+                                               "    ip daddr ") +
+                                       kBrokerAddress + " tcp dport 1883 reject with tcp reset\n  }\n}\n");
+    ASSERT_EQ(lab.Run("", {"nft", "-f", block}), 0);
+    ASSERT_EQ(lab.Run("", {"ss", "-K", "dst", kBrokerAddress, "dport", "=", "1883"}), 0);
+    ASSERT_TRUE(lab::Lab::WaitForLine(output, "cannot be reached", 10s).has_value()) << ReadAll(output);
+    ASSERT_EQ(lab.Run("broker", {"mosquitto_pub", "-h", kBrokerAddress, "-r", "-n", "-t",
+                                 "tavlin/lab/pc1/cameras/moi:AGT2"}),
+              0);
+    ASSERT_EQ(lab.Run("", {"nft", "delete", "table", "ip", "tavlin_block"}), 0);
+
+    ASSERT_TRUE(lab::Lab::WaitForLine(output, "reached again", 30s).has_value()) << ReadAll(output);
+    const auto gone = lab::Lab::WaitForLine(output, "\"event\":\"disappeared\"", 10s);
+    ASSERT_TRUE(gone.has_value()) << ReadAll(output);
+    EXPECT_EQ(Json::parse(*gone)["camera"]["id"], "moi:AGT2") << *gone;
+    EXPECT_EQ(lab.Stop(watch), 0);
+    // The camera still kept, and the agent, are not told again.
+    EXPECT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"disappeared\"", 2, 0ms).size(), 1u)
+        << ReadAll(output);
+    EXPECT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"appeared\"", 4, 0ms).size(), 3u) << ReadAll(output);
+}
+
 TEST_F(BrokerLab, BrokerAwayAgentKeepsSearchingAndRefillsIt) {
     StartCameras(true);
     const std::vector<std::string> broker{"--broker", std::string("mqtt://") + kBrokerAddress + ":1884"};

@@ -301,6 +301,25 @@ TEST_F(SiteViewTest, EventsTellWhatChangedOnce) {
              v.Take("tavlin/s/a1/status", "", "T4");
          },
          {"disappeared agent a1"}},
+        {[&](scan::SiteView& v) {
+             v.Take("tavlin/s/a1/status", status("online", "T5"), "T5");
+             v.Take("tavlin/s/a1/cameras/dh:S", Camera("10.0.0.8"));
+         },
+         {"appeared camera dh:S", "appeared agent a1"}},
+        // Subscribed again: what the broker sends again stays as it was; a camera message not sent
+        // again was cleared meanwhile.
+        {[&](scan::SiteView& v) {
+             v.BeginResync();
+             v.Take("tavlin/s/a1/status", status("online", "T6"), "T6");
+             v.Take("tavlin/s/a1/cameras/dh:Q", Camera("10.0.0.6"));
+             v.EndResync();
+         },
+         {"changed camera dh:Q", "disappeared camera dh:S"}},
+        {[&](scan::SiteView& v) {
+             v.BeginResync();
+             v.EndResync();
+         },
+         {"disappeared camera dh:Q", "disappeared agent a1"}},
     };
     std::size_t round = 0;
     for (const auto& c : cases) {
