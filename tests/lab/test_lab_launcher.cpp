@@ -18,6 +18,7 @@
 
 #include "recvhelper/HelperLauncher.h"
 #include "tests/lab/HelperCopy.h"
+#include "tests/lab/PacketSocketCount.h"
 #include "tests/lab/ScanRun.h"
 #include "tools/lab/Lab.h"
 #include "tools/lab/Process.h"
@@ -71,28 +72,8 @@ std::string Comm(int pid) {
     return comm;
 }
 
-// Packet sockets among the descriptors of pid: their inodes against its namespace's packet table.
 int PacketSocketsOf(int pid) {
-    const std::string p = "/proc/" + std::to_string(pid);
-    std::set<std::string> inodes;
-    std::istringstream table(ReadAll(p + "/net/packet"));
-    std::string line;
-    std::getline(table, line); // header; the inode is the last column
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string field, last;
-        while (fields >> field)
-            last = field;
-        inodes.insert(last);
-    }
-    int count = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(p + "/fd", ec)) {
-        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-        if (!ec && target.rfind("socket:[", 0) == 0 && inodes.count(target.substr(8, target.size() - 9)) != 0)
-            ++count;
-    }
-    return count;
+    return labhelper::PacketSocketsOf("/proc/" + std::to_string(pid));
 }
 
 // The pc at 192.168.1.20/24 on the camera cable, the camera outside its subnet at 10.0.0.5, the

@@ -37,6 +37,7 @@
 #include "recvhelper/PacketSockets.h"
 #include "search/DhCodec.h"
 #include "search/DhSearcher.h"
+#include "tests/lab/PacketSocketCount.h"
 
 extern char** environ;
 
@@ -47,28 +48,8 @@ constexpr auto kRelayWait = std::chrono::seconds(5);
 constexpr auto kHoldLimit = std::chrono::seconds(30);
 constexpr std::uint16_t kDhPort = 8600;
 
-// Packet sockets among this process's descriptors: their socket inodes against /proc/net/packet.
 int OwnPacketSockets() {
-    std::set<std::string> packetInodes;
-    std::ifstream table("/proc/net/packet");
-    std::string line;
-    std::getline(table, line); // header; the inode is the last column
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string field, last;
-        while (fields >> field)
-            last = field;
-        packetInodes.insert(last);
-    }
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
-        if (!ec && target.rfind("socket:[", 0) == 0 &&
-            packetInodes.count(target.substr(8, target.size() - 9)) != 0)
-            ++count;
-    }
-    return count;
+    return labhelper::PacketSocketsOf("/proc/self");
 }
 
 // A UDP socket of this user's, tied to ifindex, on a free port; -1 on failure.
