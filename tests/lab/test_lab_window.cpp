@@ -1066,11 +1066,7 @@ TEST_F(WindowLab, OnvifCamerasOnEveryInterfaceAndTheDeviceInformationOfOne) {
     lab.AddHost("near");
     lab.Attach(lan, "near", "192.168.1.30/24");
     lab.AddHost("far");
-    const std::string farIf = lab.Attach(lan, "far", "10.0.0.5/24");
-    EXPECT_EQ(lab.Run("far", {"ip", "route", "add", "default", "dev", farIf}), 0);
-    EXPECT_EQ(lab.Run("far", {"ip", "neigh", "replace", "192.168.1.20", "lladdr",
-                              lab::Lab::PcHardwareAddress(pcIf), "dev", farIf}),
-              0);
+    lab.AttachOutside(lan, "far", "10.0.0.5/24", pcIf, "192.168.1.20");
     lab.AddHost("other");
     lab.Link("other", "10.9.0.1/24", "10.9.0.5/24");
     lab.SetReversePathFilter("", 1);

@@ -32,12 +32,7 @@ class ScanOnvifLab : public ::testing::Test {
         lab.AddHost("near");
         lab.Attach(lan, "near", "192.168.1.30/24");
         lab.AddHost("far");
-        const std::string farIf = lab.Attach(lan, "far", "10.0.0.5/24");
-        EXPECT_EQ(lab.Run("far", {"ip", "route", "add", "default", "dev", farIf}), 0);
-        // A strictly filtering pc answers no ARP request from a source it has no route back to: the
-        // far camera is told the pc's hardware address (as it would learn a gateway's).
-        const std::string mac = lab::Lab::PcHardwareAddress(pcIf);
-        EXPECT_EQ(lab.Run("far", {"ip", "neigh", "replace", "192.168.1.20", "lladdr", mac, "dev", farIf}), 0);
+        lab.AttachOutside(lan, "far", "10.0.0.5/24", pcIf, "192.168.1.20");
         lab.AddHost("other");
         lab.Link("other", "10.9.0.1/24", "10.9.0.5/24");
         lab.SetReversePathFilter("", 1);

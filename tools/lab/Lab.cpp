@@ -318,6 +318,15 @@ std::string Lab::Attach(const std::string& segment, const std::string& host, con
     return hostIf;
 }
 
+std::string Lab::AttachOutside(const std::string& segment, const std::string& host, const std::string& cidr,
+                               const std::string& pcIf, const std::string& pcAddress) {
+    const std::string hostIf = Attach(segment, host, cidr);
+    const std::string full = Resolve(host);
+    Ip({"-n", full, "route", "add", "default", "dev", hostIf});
+    Ip({"-n", full, "neigh", "replace", pcAddress, "lladdr", PcHardwareAddress(pcIf), "dev", hostIf});
+    return hostIf;
+}
+
 void Lab::AddAddress(const std::string& host, const std::string& ifname, const std::string& cidr) {
     Ip({"-n", Resolve(host), "address", "add", cidr, "broadcast", "+", "dev", ifname});
 }

@@ -52,6 +52,11 @@ class Lab {
     // Plugs host ("" = pc) into segment through a veth pair; its end gets cidr ("" for none) and comes
     // up. Returns the name of host's end.
     std::string Attach(const std::string& segment, const std::string& host, const std::string& cidr);
+    // Plugs host into segment at cidr, outside the pc's subnets: its default route leads over the
+    // segment, and it knows pcAddress (the pc's address on pcIf) by the pc's hardware address, as a
+    // camera beyond a strictly filtering pc must (see PcHardwareAddress). Returns host's end.
+    std::string AttachOutside(const std::string& segment, const std::string& host, const std::string& cidr,
+                              const std::string& pcIf, const std::string& pcAddress);
 
     // Adds one more address (with its broadcast address) to an interface of host ("" = pc).
     void AddAddress(const std::string& host, const std::string& ifname, const std::string& cidr);
