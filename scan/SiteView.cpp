@@ -496,12 +496,14 @@ void SiteView::BeginResync() {
 }
 
 void SiteView::EndResync() {
+    // An agent whose status did not come again is not on this broker now (one restarted without
+    // persistence): it publishes its whole state when it connects, so it and its cameras stay as
+    // they were meanwhile, rather than disappearing and appearing again.
+    const auto agents = std::exchange(m_unconfirmedAgents, {});
     const auto cameras = std::exchange(m_unconfirmedCameras, {});
     for (const auto& [id, agent] : cameras)
-        TakeCamera(agent, id, {});
-    const auto agents = std::exchange(m_unconfirmedAgents, {});
-    for (const std::string& name : agents)
-        TakeStatus(name, {}, {});
+        if (agents.count(agent) == 0)
+            TakeCamera(agent, id, {});
 }
 
 } // namespace scan

@@ -54,8 +54,8 @@ class SiteView {
 
     // A watcher that subscribes again hears the retained state anew, but not what was cleared while
     // it was away. BeginResync (before subscribing again) notes every camera message and agent held;
-    // EndResync (once the retained state has had time to arrive) removes those that did not come
-    // again, as if cleared: a watcher is told they disappeared.
+    // EndResync (once the retained state has had time to arrive) removes the camera messages that did
+    // not come again, as if cleared (a watcher is told), of agents whose status came again.
     void BeginResync();
     void EndResync();
 

@@ -315,11 +315,19 @@ TEST_F(SiteViewTest, EventsTellWhatChangedOnce) {
              v.EndResync();
          },
          {"changed camera dh:Q", "disappeared camera dh:S"}},
+        // Nothing sent again, not even the agent's status (a broker restarted without persistence):
+        // all stays until the agent publishes again.
         {[&](scan::SiteView& v) {
              v.BeginResync();
              v.EndResync();
          },
-         {"disappeared camera dh:Q", "disappeared agent a1"}},
+         {}},
+        {[&](scan::SiteView& v) {
+             v.BeginResync();
+             v.Take("tavlin/s/a1/status", status("online", "T7"), "T7");
+             v.EndResync();
+         },
+         {"disappeared camera dh:Q"}},
     };
     std::size_t round = 0;
     for (const auto& c : cases) {
