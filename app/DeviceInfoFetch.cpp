@@ -26,7 +26,7 @@ void DeviceInfoFetch::Start(Source source, onvif::DeviceUrl url, Poster post, De
     auto done = std::make_shared<std::atomic<bool>>(false);
     try {
         std::jthread thread([source = std::move(source), url = std::move(url), post = std::move(post),
-                             deliver = std::move(deliver), done](std::stop_token stop) {
+                             deliver = std::move(deliver), done](const std::stop_token& stop) {
             std::optional<onvif::DeviceInformation> info = source(url, stop);
             if (!stop.stop_requested())
                 post([deliver, info = std::move(info)] { deliver(info); });
@@ -39,9 +39,9 @@ void DeviceInfoFetch::Start(Source source, onvif::DeviceUrl url, Poster post, De
 }
 
 std::optional<onvif::DeviceInformation> DeviceInfoFetch::ReadWithoutLogin(const onvif::DeviceUrl& url,
-                                                                          std::stop_token stop) {
+                                                                          const std::stop_token& stop) {
     onvif::HttpLimits limits;
-    limits.stop = std::move(stop);
+    limits.stop = stop;
     onvif::DeviceClient client(url.address, url, std::nullopt, limits);
     return client.GetDeviceInformation().value;
 }

@@ -21,8 +21,8 @@ class DeviceInfoFetch {
   public:
     // What a read does: the device information, or nullopt when the camera does not tell it.
     // A read ends soon once stop asks it to (the window is closing); what it returns then is dropped.
-    using Source =
-        std::function<std::optional<onvif::DeviceInformation>(const onvif::DeviceUrl&, std::stop_token stop)>;
+    using Source = std::function<std::optional<onvif::DeviceInformation>(const onvif::DeviceUrl&,
+                                                                         const std::stop_token& stop)>;
     using Poster = std::function<void(std::function<void()>)>;
     using Deliver = std::function<void(const std::optional<onvif::DeviceInformation>&)>;
 
@@ -38,7 +38,7 @@ class DeviceInfoFetch {
     // The read a window does by default: GetDeviceInformation without credentials, with the client's
     // time-outs.
     static std::optional<onvif::DeviceInformation> ReadWithoutLogin(const onvif::DeviceUrl& url,
-                                                                    std::stop_token stop);
+                                                                    const std::stop_token& stop);
 
   private:
     struct Worker {

@@ -363,7 +363,7 @@ TEST_F(WindowCommands, OnvifBasicInformationFromTheDeviceOrDiscovery) {
         std::string url;
         std::thread::id readOn;
         const auto previous =
-            CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl& u, std::stop_token) {
+            CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl& u, const std::stop_token&) {
                 while (!seen.load())
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 url = u.Text();
@@ -407,12 +407,13 @@ TEST_F(WindowCommands, OnvifBasicInformationClosedBeforeTheAnswer) {
     testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
     std::atomic<bool> closed{false};
     std::atomic<bool> answered{false};
-    const auto previous = CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl&, std::stop_token) {
-        while (!closed.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        answered = true;
-        return std::optional(onvif::DeviceInformation{"Late", "Late", "9.9", "", ""});
-    });
+    const auto previous =
+        CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl&, const std::stop_token&) {
+            while (!closed.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            answered = true;
+            return std::optional(onvif::DeviceInformation{"Late", "Late", "9.9", "", ""});
+        });
     Select(*dlg, {0});
     Menu(*dlg, kBasicInfo);
     closed = true;
@@ -433,14 +434,15 @@ TEST_F(WindowCommands, ClosingTheWindowStopsAReadStillWaiting) {
     testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
     std::atomic<bool> reading{false};
     std::atomic<bool> stopped{false};
-    const auto previous = CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl&, std::stop_token stop) {
-        reading = true;
-        // A camera that never answers, as long as a client's time-out and more.
-        for (int i = 0; i < 2000 && !stop.stop_requested(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        stopped = stop.stop_requested();
-        return std::optional(onvif::DeviceInformation{"Late", "Late", "9.9", "", ""});
-    });
+    const auto previous =
+        CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl&, const std::stop_token& stop) {
+            reading = true;
+            // A camera that never answers, as long as a client's time-out and more.
+            for (int i = 0; i < 2000 && !stop.stop_requested(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            stopped = stop.stop_requested();
+            return std::optional(onvif::DeviceInformation{"Late", "Late", "9.9", "", ""});
+        });
     Select(*dlg, {0});
     Menu(*dlg, kBasicInfo);
     ASSERT_TRUE(testenv::WaitUntil([&] { return reading.load(); }));

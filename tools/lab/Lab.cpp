@@ -320,7 +320,7 @@ std::string Lab::Attach(const std::string& segment, const std::string& host, con
 
 std::string Lab::AttachOutside(const std::string& segment, const std::string& host, const std::string& cidr,
                                const std::string& pcIf, const std::string& pcAddress) {
-    const std::string hostIf = Attach(segment, host, cidr);
+    std::string hostIf = Attach(segment, host, cidr);
     const std::string full = Resolve(host);
     Ip({"-n", full, "route", "add", "default", "dev", hostIf});
     Ip({"-n", full, "neigh", "replace", pcAddress, "lladdr", PcHardwareAddress(pcIf), "dev", hostIf});
