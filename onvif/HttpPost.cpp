@@ -28,12 +28,12 @@ extern "C" std::size_t WriteBody(char* data, std::size_t size, std::size_t count
     return n;
 }
 
-// libcurl's global set-up once per process, before any handle (it is not thread-safe itself).
 // libcurl calls this about once a second while a transfer waits, and more often while data moves.
 extern "C" int CheckStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
 }
 
+// libcurl's global set-up once per process, before any handle (it is not thread-safe itself).
 void GlobalInit() {
     static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)done;
