@@ -71,7 +71,7 @@ std::string BuildEnvelope(const std::string& securityHeader, const std::string& 
 DeviceClient::DeviceClient(std::uint32_t cameraAddress, DeviceUrl url, std::optional<Credentials> credentials,
                            HttpLimits limits)
     : m_cameraAddress(cameraAddress), m_url(std::move(url)), m_credentials(std::move(credentials)),
-      m_limits(limits) {}
+      m_limits(std::move(limits)) {}
 
 Outcome<DeviceClient::Answer> DeviceClient::Call(const std::string& action, const std::string& body,
                                                  bool sign) {

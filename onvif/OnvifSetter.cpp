@@ -78,7 +78,7 @@ CallError AwaitAnswer(DeviceClient& client) {
 } // namespace
 
 OnvifSetter::OnvifSetter(CameraAddress camera, std::optional<Credentials> credentials, HttpLimits limits)
-    : m_camera(camera), m_credentials(std::move(credentials)), m_limits(limits) {}
+    : m_camera(camera), m_credentials(std::move(credentials)), m_limits(std::move(limits)) {}
 
 OnvifSetResult OnvifSetter::Apply(const OnvifChange& change) {
     OnvifSetResult result;
