@@ -25,6 +25,7 @@
 #include "res/ResourceIds.h"
 #include "search/DhSearcher.h"
 #include "search/MoiSearcher.h"
+#include "tests/lab/OnvifLayout.h"
 #include "tests/support/PauseGate.h"
 #include "tests/support/UiTestEnv.h"
 #include "tools/lab/Lab.h"
@@ -1055,26 +1056,12 @@ class MessageBoxes {
     std::vector<std::string> m_texts;
 };
 
-// ONVIF cameras on two interfaces: on tvl0's segment "near" (192.168.1.30, in the pc's subnet, its
-// device service on port 8080 without a login) and "far" (10.0.0.5, outside the pc's subnets; the pc
-// filters strictly by reverse path and has no route back, so its answer, in fragments, reaches only
-// the packet path); on tvl1 "other" (10.9.0.5/24). Each is listed once, labelled "ONVIF"; Basic
+// ONVIF cameras on two interfaces (labhelper::BuildOnvifLayout): "near" in the pc's subnet, its
+// device service on port 8080 without a login, "far" outside the pc's subnets behind strict
+// reverse-path filtering, and "other" on a second interface. Each is listed once, labelled "ONVIF"; Basic
 // Information on "near" shows what its device service tells.
 TEST_F(WindowLab, OnvifCamerasOnEveryInterfaceAndTheDeviceInformationOfOne) {
-    const std::string lan = lab.AddSegment("lan");
-    const std::string pcIf = lab.Attach(lan, "", "192.168.1.20/24");
-    lab.AddHost("near");
-    lab.Attach(lan, "near", "192.168.1.30/24");
-    lab.AddHost("far");
-    lab.AttachOutside(lan, "far", "10.0.0.5/24", pcIf, "192.168.1.20");
-    lab.AddHost("other");
-    lab.Link("other", "10.9.0.1/24", "10.9.0.5/24");
-    lab.SetReversePathFilter("", 1);
-    lab.StartCamsim("near", {"--onvif-max-delay", "200", "--onvif", "192.168.1.30:8080", "--camera",
-                             "proto=onvif,ip=192.168.1.30,port=8080,name=Front door,hardware=NV-1"});
-    lab.StartCamsim("far",
-                    {"--onvif-max-delay", "200", "--camera", "proto=onvif,ip=10.0.0.5,port=81,name=Far cam"});
-    lab.StartCamsim("other", {"--onvif-max-delay", "200", "--camera", "proto=onvif,ip=10.9.0.5,name=Yard"});
+    labhelper::BuildOnvifLayout(lab, {"--onvif", "192.168.1.30:8080"});
     OpenWindow();
     for (const char* ip : {"192.168.1.30", "10.0.0.5", "10.9.0.5"})
         EXPECT_TRUE(WaitFor(ip)) << ip;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/lab/HelperCopy.h"
+#include "tests/lab/OnvifLayout.h"
 #include "tests/lab/ScanRun.h"
 #include "tools/lab/Lab.h"
 
@@ -21,30 +22,9 @@ using scantest::RunScan;
 
 class ScanOnvifLab : public ::testing::Test {
   protected:
-    // tvl0: a segment with the pc at 192.168.1.20/24, "near" at 192.168.1.30 and "far" at 10.0.0.5
-    // (outside the pc's subnets; its default route leads back over the segment). tvl1: "other" at
-    // 10.9.0.5/24. The pc filters strictly by reverse path and has no route to 10.0.0.5: the far
-    // camera's answer reaches only the packet path, in fragments. otherExtra: more camsim options for
-    // "other".
+    // The ONVIF layout (labhelper::BuildOnvifLayout); otherExtra: more camsim options for "other".
     void Build(const std::vector<std::string>& otherExtra = {}) {
-        const std::string lan = lab.AddSegment("lan");
-        const std::string pcIf = lab.Attach(lan, "", "192.168.1.20/24");
-        lab.AddHost("near");
-        lab.Attach(lan, "near", "192.168.1.30/24");
-        lab.AddHost("far");
-        lab.AttachOutside(lan, "far", "10.0.0.5/24", pcIf, "192.168.1.20");
-        lab.AddHost("other");
-        lab.Link("other", "10.9.0.1/24", "10.9.0.5/24");
-        lab.SetReversePathFilter("", 1);
-        lab.StartCamsim(
-            "near", {"--onvif-max-delay", "200", "--camera",
-                     "proto=onvif,ip=192.168.1.30,port=8080,name=Front door,hardware=NV-1,location=hall"});
-        lab.StartCamsim("far", {"--onvif-max-delay", "200", "--camera",
-                                "proto=onvif,ip=10.0.0.5,port=81,name=Far cam,hardware=FC-2"});
-        std::vector<std::string> other = {"--onvif-max-delay", "200"};
-        other.insert(other.end(), otherExtra.begin(), otherExtra.end());
-        other.insert(other.end(), {"--camera", "proto=onvif,ip=10.9.0.5,name=Yard"});
-        lab.StartCamsim("other", other);
+        labhelper::BuildOnvifLayout(lab, {}, otherExtra);
     }
 
     lab::Lab lab;

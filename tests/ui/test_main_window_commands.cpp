@@ -97,7 +97,22 @@ class WindowCommands : public ::testing::Test {
     void TearDown() override {
         ui::SetModalHook({});
         ui::SetPopupMenuHook({});
+        if (m_previousSource)
+            CTavlinDlg::SetDeviceInfoSource(*m_previousSource);
     }
+
+    // An ONVIF camera's answer, listed.
+    static void ListOnvif(CTavlinDlg& dlg, const OnvifCamera& camera) {
+        CTavlinDlg::OnOnvifSearchReply(camera, &dlg, 0);
+        testenv::WaitUntil([&] { return dlg.Cameras()->WaitingCount() == 0; });
+    }
+    // Device-information reads go to source until the test ends.
+    void UseDeviceInfoSource(DeviceInfoFetch::Source source) {
+        auto previous = CTavlinDlg::SetDeviceInfoSource(std::move(source));
+        if (!m_previousSource)
+            m_previousSource = std::move(previous);
+    }
+    std::optional<DeviceInfoFetch::Source> m_previousSource;
 
     std::unique_ptr<CTavlinDlg> Open() {
         auto dlg = std::make_unique<CTavlinDlg>(dir.Path());
@@ -299,8 +314,7 @@ TEST_F(WindowCommands, OnvifRowsTellWhereTheirSettingsChange) {
     auto dlg = Open();
     OnvifCamera camera{Camera("10.9.9.30", "Yard"), std::make_shared<OnvifFacts>()};
     SetHttpPort(camera.info, 8080);
-    CTavlinDlg::OnOnvifSearchReply(camera, dlg.get(), 0);
-    testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
+    ListOnvif(*dlg, camera);
     Reply(*dlg, Camera("10.9.9.30", "Same address, DH"));
     ASSERT_EQ(Rows(*dlg), 1) << "the first protocol to answer keeps the address";
     EXPECT_EQ(Cell(*dlg, 0, 0), "ONVIF");
@@ -355,22 +369,20 @@ TEST_F(WindowCommands, OnvifBasicInformationFromTheDeviceOrDiscovery) {
         facts->location = "Gate 2";
         OnvifCamera camera{Camera("10.9.9.30", "Yard"), facts};
         SetHttpPort(camera.info, 8080);
-        CTavlinDlg::OnOnvifSearchReply(camera, dlg.get(), 0);
-        testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
+        ListOnvif(*dlg, camera);
 
         std::atomic<int> calls{0};
         std::atomic<bool> seen{false}; // the dialog's first lines were read: the camera may answer
         std::string url;
         std::thread::id readOn;
-        const auto previous =
-            CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl& u, const std::stop_token&) {
-                while (!seen.load())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                url = u.Text();
-                readOn = std::this_thread::get_id();
-                ++calls;
-                return c.answer;
-            });
+        UseDeviceInfoSource([&](const onvif::DeviceUrl& u, const std::stop_token&) {
+            while (!seen.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            url = u.Text();
+            readOn = std::this_thread::get_id();
+            ++calls;
+            return c.answer;
+        });
         std::string firstSys, firstApp;
         ui::SetModalHook([&](ui::Dialog& d) {
             firstSys = d.GetDlgItemText(res::kIdcSysVersion);
@@ -388,7 +400,6 @@ TEST_F(WindowCommands, OnvifBasicInformationFromTheDeviceOrDiscovery) {
         });
         Select(*dlg, {0});
         Menu(*dlg, kBasicInfo);
-        CTavlinDlg::SetDeviceInfoSource(previous);
         ASSERT_EQ(OpenedIds(), (std::vector<int>{130})) << "the dialog alone, no message";
         EXPECT_EQ(firstSys, "Yard, Gate 2") << "discovery's lines show at once";
         EXPECT_EQ(firstApp, "HW-9\\e");
@@ -402,24 +413,20 @@ TEST_F(WindowCommands, OnvifBasicInformationFromTheDeviceOrDiscovery) {
 // The dialog closed before the camera answers: the answer comes later and touches nothing.
 TEST_F(WindowCommands, OnvifBasicInformationClosedBeforeTheAnswer) {
     auto dlg = Open();
-    OnvifCamera camera{Camera("10.9.9.31", "Porch"), std::make_shared<OnvifFacts>()};
-    CTavlinDlg::OnOnvifSearchReply(camera, dlg.get(), 0);
-    testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
+    ListOnvif(*dlg, {Camera("10.9.9.31", "Porch"), std::make_shared<OnvifFacts>()});
     std::atomic<bool> closed{false};
     std::atomic<bool> answered{false};
-    const auto previous =
-        CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl&, const std::stop_token&) {
-            while (!closed.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            answered = true;
-            return std::optional(onvif::DeviceInformation{"Late", "Late", "9.9", "", ""});
-        });
+    UseDeviceInfoSource([&](const onvif::DeviceUrl&, const std::stop_token&) {
+        while (!closed.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        answered = true;
+        return std::optional(onvif::DeviceInformation{"Late", "Late", "9.9", "", ""});
+    });
     Select(*dlg, {0});
     Menu(*dlg, kBasicInfo);
     closed = true;
     ASSERT_TRUE(testenv::WaitUntil([&] { return answered.load(); }));
     testenv::ProcessEvents(100);
-    CTavlinDlg::SetDeviceInfoSource(previous);
     EXPECT_EQ(OpenedIds(), (std::vector<int>{130}));
     EXPECT_EQ(opened[0].Text(res::kIdcSysVersion), "");
     dlg.reset(); // waits for the read's thread
@@ -429,25 +436,21 @@ TEST_F(WindowCommands, OnvifBasicInformationClosedBeforeTheAnswer) {
 // without waiting for the camera and without the late answer.
 TEST_F(WindowCommands, ClosingTheWindowStopsAReadStillWaiting) {
     auto dlg = Open();
-    OnvifCamera camera{Camera("10.9.9.32", "Shed"), std::make_shared<OnvifFacts>()};
-    CTavlinDlg::OnOnvifSearchReply(camera, dlg.get(), 0);
-    testenv::WaitUntil([&] { return dlg->Cameras()->WaitingCount() == 0; });
+    ListOnvif(*dlg, {Camera("10.9.9.32", "Shed"), std::make_shared<OnvifFacts>()});
     std::atomic<bool> reading{false};
     std::atomic<bool> stopped{false};
-    const auto previous =
-        CTavlinDlg::SetDeviceInfoSource([&](const onvif::DeviceUrl&, const std::stop_token& stop) {
-            reading = true;
-            // A camera that never answers, as long as a client's time-out and more.
-            for (int i = 0; i < 2000 && !stop.stop_requested(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            stopped = stop.stop_requested();
-            return std::optional(onvif::DeviceInformation{"Late", "Late", "9.9", "", ""});
-        });
+    UseDeviceInfoSource([&](const onvif::DeviceUrl&, const std::stop_token& stop) {
+        reading = true;
+        // A camera that never answers, as long as a client's time-out and more.
+        for (int i = 0; i < 2000 && !stop.stop_requested(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopped = stop.stop_requested();
+        return std::optional(onvif::DeviceInformation{"Late", "Late", "9.9", "", ""});
+    });
     Select(*dlg, {0});
     Menu(*dlg, kBasicInfo);
     ASSERT_TRUE(testenv::WaitUntil([&] { return reading.load(); }));
     dlg.reset();
-    CTavlinDlg::SetDeviceInfoSource(previous);
     EXPECT_TRUE(stopped.load()) << "the read was left to run out its time";
 }
 
