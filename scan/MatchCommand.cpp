@@ -33,8 +33,8 @@ std::string OnvifMatchRefusal(const CameraItem& item) {
     return "tavlin-scan: match: " + ip +
            " is an ONVIF camera outside the PC's subnets: its settings change only over a route to it "
            "(HTTP), which this PC does not have. Give this PC an address in the camera's network (or a "
-           "route to it), then use its web page or tavlin-scan set " +
-           ip + "; nothing sent";
+           "route to it), then use its web page or " +
+           host::ShellCommand({"tavlin-scan", "set", ip}) + "; nothing sent";
 }
 
 } // namespace

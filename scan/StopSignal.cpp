@@ -25,17 +25,16 @@ bool StopAsked() {
     return g_stop.load();
 }
 
-bool SleepUnlessStopped(std::chrono::milliseconds wait) {
+void SleepUnlessStopped(std::chrono::milliseconds wait) {
     // A signal handler may only set the flag: looking at it often enough is what ends a long wait.
     constexpr auto kStep = std::chrono::milliseconds(50);
     const auto end = std::chrono::steady_clock::now() + wait;
     while (!StopAsked()) {
         const auto left = end - std::chrono::steady_clock::now();
         if (left <= std::chrono::steady_clock::duration::zero())
-            return false;
+            return;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kStep));
     }
-    return true;
 }
 
 } // namespace scan

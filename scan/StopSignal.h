@@ -8,7 +8,7 @@ namespace scan {
 void CatchStopSignals();
 // Whether one of them arrived.
 bool StopAsked();
-// Sleeps for wait, or until a stop is asked; whether one was.
-bool SleepUnlessStopped(std::chrono::milliseconds wait);
+// Sleeps for wait, or until a stop is asked.
+void SleepUnlessStopped(std::chrono::milliseconds wait);
 
 } // namespace scan
