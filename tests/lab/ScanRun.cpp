@@ -39,6 +39,12 @@ ScanResult RunProgram(lab::Lab& lab, const std::vector<std::string>& argv, const
     return RunToEnd(lab, argv, host);
 }
 
+std::string Retained(lab::Lab& lab, const std::string& address, const std::string& topic, int seconds) {
+    return RunToEnd(lab, {"mosquitto_sub", "-h", address, "-W", std::to_string(seconds), "-v", "-t", topic},
+                    "")
+        .output;
+}
+
 bool CanRunAsNobody(lab::Lab& lab) {
     std::vector<std::string> argv = kAsNobody;
     argv.emplace_back("true");

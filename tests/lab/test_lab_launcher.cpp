@@ -133,11 +133,7 @@ class LauncherLab : public ::testing::Test {
     }
 
     // What the broker keeps under topic, as "TOPIC PAYLOAD" lines.
-    std::string Retained(const std::string& topic) {
-        return scantest::RunProgram(lab,
-                                    {"mosquitto_sub", "-h", kBrokerAddress, "-W", "1", "-v", "-t", topic})
-            .output;
-    }
+    std::string Retained(const std::string& topic) { return scantest::Retained(lab, kBrokerAddress, topic); }
 
     bool CameraPublished() {
         const auto deadline = std::chrono::steady_clock::now() + kFoundWithin;

@@ -141,26 +141,23 @@ TEST_F(BrokerLab, AgentPublishesSiteListsRemovalAndLastWill) {
     EXPECT_EQ(report["agents"][0]["state"], "online");
 
     // A client we did not write reads the same retained messages.
-    const auto sub =
-        scantest::RunProgram(lab, {"mosquitto_sub", "-h", kBrokerAddress, "-W", "3", "-v", "-t", "tavlin/#"});
-    EXPECT_NE(sub.output.find("tavlin/lab/pc1/status {"), std::string::npos) << sub.output;
-    EXPECT_NE(sub.output.find("\"state\":\"online\""), std::string::npos) << sub.output;
-    EXPECT_NE(sub.output.find("tavlin/lab/pc1/cameras/dh:AGT1 {"), std::string::npos) << sub.output;
-    EXPECT_NE(sub.output.find("tavlin/lab/pc1/cameras/moi:AGT2 {"), std::string::npos) << sub.output;
-    EXPECT_NE(sub.output.find("\"first_seen\":\"20"), std::string::npos) << sub.output;
+    const std::string sub = scantest::Retained(lab, kBrokerAddress, "tavlin/#", 3);
+    EXPECT_NE(sub.find("tavlin/lab/pc1/status {"), std::string::npos) << sub;
+    EXPECT_NE(sub.find("\"state\":\"online\""), std::string::npos) << sub;
+    EXPECT_NE(sub.find("tavlin/lab/pc1/cameras/dh:AGT1 {"), std::string::npos) << sub;
+    EXPECT_NE(sub.find("tavlin/lab/pc1/cameras/moi:AGT2 {"), std::string::npos) << sub;
+    EXPECT_NE(sub.find("\"first_seen\":\"20"), std::string::npos) << sub;
     // The ONVIF camera's topic carries what discovery told of it.
     for (const char* part :
          {"\"protocol\":\"onvif\"", "\"endpoint\":\"urn:uuid:a6e70000-0000-4000-8000-000000000003\"",
           "http://10.0.0.2:80/onvif/device_service", "\"hardware\":\"NV-9\"", "\"scopes\":"})
-        EXPECT_NE(sub.output.find(part), std::string::npos) << part << "\n" << sub.output;
-    const auto entities = scantest::RunProgram(
-        lab, {"mosquitto_sub", "-h", kBrokerAddress, "-W", "2", "-v", "-t", "homeassistant/#"});
-    EXPECT_NE(entities.output.find("homeassistant/sensor/tavlin_pc1/moi_AGT2_"), std::string::npos)
-        << entities.output;
-    EXPECT_NE(entities.output.find("\"availability_topic\":\"tavlin/lab/pc1/status\""), std::string::npos)
-        << entities.output;
-    EXPECT_NE(sub.output.find("\"password_set\":true"), std::string::npos) << sub.output;
-    EXPECT_EQ(sub.output.find(kCameraPassword), std::string::npos) << "the camera's password left the agent";
+        EXPECT_NE(sub.find(part), std::string::npos) << part << "\n" << sub;
+    const std::string entities = scantest::Retained(lab, kBrokerAddress, "homeassistant/#", 2);
+    EXPECT_NE(entities.find("homeassistant/sensor/tavlin_pc1/moi_AGT2_"), std::string::npos) << entities;
+    EXPECT_NE(entities.find("\"availability_topic\":\"tavlin/lab/pc1/status\""), std::string::npos)
+        << entities;
+    EXPECT_NE(sub.find("\"password_set\":true"), std::string::npos) << sub;
+    EXPECT_EQ(sub.find(kCameraPassword), std::string::npos) << "the camera's password left the agent";
     EXPECT_EQ(ReadAll(agentLog).find(kCameraPassword), std::string::npos);
 
     // The MO_I camera goes away: after the misses it leaves the site, the other stays.
@@ -170,11 +167,9 @@ TEST_F(BrokerLab, AgentPublishesSiteListsRemovalAndLastWill) {
     ASSERT_EQ(Cameras(report), 1u) << report.dump(2);
     EXPECT_EQ(report["cameras"][0]["id"], "dh:AGT1");
     // Its Home Assistant entity went with it.
-    const auto discovery = scantest::RunProgram(
-        lab, {"mosquitto_sub", "-h", kBrokerAddress, "-W", "2", "-v", "-t", "homeassistant/#"});
-    EXPECT_NE(discovery.output.find("homeassistant/sensor/tavlin_pc1/dh_AGT1_"), std::string::npos)
-        << discovery.output;
-    EXPECT_EQ(discovery.output.find("/moi_AGT2_"), std::string::npos) << discovery.output;
+    const std::string discovery = scantest::Retained(lab, kBrokerAddress, "homeassistant/#", 2);
+    EXPECT_NE(discovery.find("homeassistant/sensor/tavlin_pc1/dh_AGT1_"), std::string::npos) << discovery;
+    EXPECT_EQ(discovery.find("/moi_AGT2_"), std::string::npos) << discovery;
 
     // Killed without a word: the broker's last will marks the agent offline, its cameras stay listed.
     ASSERT_EQ(::kill(agent, SIGKILL), 0);
@@ -294,6 +289,29 @@ TEST_F(BrokerLab, SiteWatchTellsWhatWasClearedWhileItWasAway) {
     EXPECT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"disappeared\"", 2, 0ms).size(), 1u)
         << ReadAll(output);
     EXPECT_EQ(lab::Lab::WaitForLines(output, "\"event\":\"appeared\"", 4, 0ms).size(), 3u) << ReadAll(output);
+}
+
+// An agent stopped in the middle of a search publishes nothing of that search: a camera that had not
+// answered yet when the stop came (it answers 3 s late) is not withdrawn, even with --misses 1.
+TEST_F(BrokerLab, AgentStoppedMidSearchWithdrawsNothing) {
+    lab.StartCamsim("cams", {"--delay", "3000", "--camera", "proto=dh,ip=10.0.0.5,p2p=AGT1"});
+    StartBroker(1883);
+    agentLog = lab.Dir() + "/agent-late.log";
+    const int agent =
+        lab.Spawn("",
+                  {TAVLIN_SCAN_PATH, "agent", "--site", "lab", "--name", "pc1", "--every", "4", "--wait", "4",
+                   "--misses", "1", "--protocol", "dh", "--broker", std::string("mqtt://") + kBrokerAddress},
+                  agentLog);
+    const std::string cameras = "tavlin/lab/pc1/cameras/#";
+    bool published = false;
+    for (auto start = std::chrono::steady_clock::now();
+         !published && std::chrono::steady_clock::now() - start < 20s;)
+        published = scantest::Retained(lab, kBrokerAddress, cameras).find("AGT1") != std::string::npos;
+    ASSERT_TRUE(published) << ReadAll(agentLog);
+    // The next search began as the first one's camera was published; the camera answers it 3 s late.
+    EXPECT_EQ(lab.Stop(agent), 0) << ReadAll(agentLog);
+    EXPECT_NE(scantest::Retained(lab, kBrokerAddress, cameras).find("AGT1"), std::string::npos)
+        << "withdrawn on a search cut short";
 }
 
 TEST_F(BrokerLab, BrokerAwayAgentKeepsSearchingAndRefillsIt) {
